@@ -1,0 +1,18 @@
+find_package(PkgConfig REQUIRED)
+# libzip's CMake package insists on its command-line tools; its pkg-config file does not.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+find_package(pugixml REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
+
+# Debian's SimpleIni is header-only here, built against ICU for its UTF conversion.
+find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
+add_library(simpleini INTERFACE)
+target_include_directories(simpleini INTERFACE ${SIMPLEINI_INCLUDE_DIR})
+target_compile_definitions(simpleini INTERFACE SI_CONVERT_ICU)
+target_link_libraries(simpleini INTERFACE ICU::uc)
+
+if(PELMORA_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Charts Svg SvgWidgets Test)
+  set(CMAKE_AUTOMOC ON)
+  set(CMAKE_AUTORCC ON)
+endif()

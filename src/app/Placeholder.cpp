@@ -1,0 +1,1 @@
+// Window code of the application lives in this folder.

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Asset.h"
+#include "model/RealMatrix.h"
+
+// All loaded assets with their shared dates, their statistics and the two optimum portfolios
+// of the last optimisation run.
+class TAssetGroup {
+public:
+    TAssetGroup() = default;
+    TAssetGroup(const TAssetGroup&) = delete;
+    TAssetGroup& operator=(const TAssetGroup&) = delete;
+
+    int32_t FCount = 0;
+    std::vector<std::unique_ptr<TAsset>> Items;  // in workbook column order
+    TRealMatrix FDates;         // T x 1, day numbers (days since 30 December 1899)
+    TRealMatrix FMeanReturns;   // N x 1
+    TRealMatrix FCovariances;   // N x N, sample variances on the diagonal
+    TRealMatrix FCorrelations;  // N x N, 1.0 on the diagonal
+    std::string FReadFromFile;
+
+    std::vector<double> SharpeOptimumWeights;
+    double SharpeOptimum = 0.0;
+    double SharpeOptimumReturn = 0.0;
+    double SharpeOptimumStdDev = 0.0;
+    std::vector<double> StdDevOptimumWeights;
+    double StdDevOptimum = 0.0;
+
+    TAsset& Item(int32_t i) { return *Items[std::size_t(i)]; }
+    const TAsset& Item(int32_t i) const { return *Items[std::size_t(i)]; }
+
+    // Releases the assets, empties the four matrices and both weight arrays. The file name
+    // and the optimum scalars keep their values.
+    void Clear();
+    // Clear, then ALength new empty assets with zeroed statistics and weights; negative: nothing.
+    void SetAssetCount(int32_t ALength);
+    void SetObservationsLength(int32_t ACount);
+    void CalculateReturnsFromPrices();
+    // Means, covariances and pairwise correlations from the returns. Raises EInvalidOp when a
+    // pair's standard deviations multiply to zero; everything written before it stays.
+    void CalculateMeansCorrelationsAndCovariances();
+};

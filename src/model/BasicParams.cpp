@@ -1,0 +1,22 @@
+#include "model/BasicParams.h"
+
+#include "model/Random.h"
+
+TAssetGroup& AssetGroup()
+{
+    static TAssetGroup* group = new TAssetGroup();  // never freed, like the process it serves
+    return *group;
+}
+
+TParameters& Parameters()
+{
+    static TParameters* params = new TParameters();
+    return *params;
+}
+
+void InitializeBasicParams()
+{
+    pelmora::RandomizeFromClock();
+    AssetGroup();
+    Parameters();
+}

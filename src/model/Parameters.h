@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+// The user's settings: the annual risk-free rate, the observation periods per year, the colour
+// palette of the density image and four drawing options.
+class TParameters {
+public:
+    double FRiskFreeRate = 0.0;  // annual, in percent: 3.5 means 3.5 % a year
+    int32_t FDaysPerYear = 360;
+    int32_t FColorPalette = 1;   // 1 to 5; other numbers are kept as they are
+    bool FShowIndividualAssets = true;
+    bool FGraphRiskFreeAssetAndCAL = true;
+    bool FAnnualizeReturnsAndSD = true;
+    bool FDrawShortSalesFrontier = true;
+};
+
+// The names of the palettes, in palette-number order (entry p is palette p + 1).
+inline constexpr const char* PaletteNames[5] = {
+    "Cold to Hot (Blue to Red)",   "Gray scale (Black to White)", "Monochrome (Black to Red)",
+    "Monochrome (Black to Green)", "Monochrome (Black to Blue)",
+};

@@ -1,0 +1,188 @@
+#include "model/RealMatrix.h"
+
+#include <bit>
+#include <cmath>
+#include <new>
+
+double pelmora::MissingValue()
+{
+    return std::bit_cast<double>(UINT64_C(0xFFF8000000000000));
+}
+
+void TRealMatrix::Bind()
+{
+    FData.FBase = FStorage.data();
+    FData.FStride = FColumnCount;
+}
+
+void TRealMatrix::Clear()
+{
+    std::vector<double>().swap(FStorage);
+    FRowCount = 0;
+    FColumnCount = 0;
+    Bind();
+}
+
+void TRealMatrix::SetSize(int32_t ARowCount, int32_t AColCount)
+{
+    if (ARowCount < 0 || AColCount < 0)
+        return;
+    if (AColCount == FColumnCount) {
+        FStorage.resize(std::size_t(ARowCount) * std::size_t(AColCount), 0.0);
+    } else {
+        std::vector<double> resized(std::size_t(ARowCount) * std::size_t(AColCount), 0.0);
+        const int32_t rows = ARowCount < FRowCount ? ARowCount : FRowCount;
+        const int32_t cols = AColCount < FColumnCount ? AColCount : FColumnCount;
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < cols; ++c)
+                resized[std::size_t(r) * AColCount + c] = FStorage[std::size_t(r) * FColumnCount + c];
+        FStorage.swap(resized);
+    }
+    FRowCount = ARowCount;
+    FColumnCount = AColCount;
+    Bind();
+}
+
+void TRealMatrix::FillWithValue(double AValue)
+{
+    for (double& x : FStorage)
+        x = AValue;
+}
+
+double TRealMatrix::ColumnMean(int32_t AColumn) const
+{
+    int32_t n = FRowCount;
+    double sum = 0.0;
+    for (int32_t r = 0; r < FRowCount; ++r) {
+        const double x = FData[r][AColumn];
+        if (std::isnan(x))
+            --n;
+        else
+            sum += x;
+    }
+    if (n <= 0)
+        return pelmora::MissingValue();
+    return sum / n;
+}
+
+double TRealMatrix::ColumnStdDevSample(int32_t AColumn) const
+{
+    const double m = ColumnMean(AColumn);
+    if (std::isnan(m))
+        return pelmora::MissingValue();
+    int32_t n = FRowCount;
+    double ss = 0.0;
+    for (int32_t r = 0; r < FRowCount; ++r) {
+        const double x = FData[r][AColumn];
+        if (std::isnan(x)) {
+            --n;
+        } else {
+            const double d = x - m;
+            ss += d * d;
+        }
+    }
+    if (n > 1)
+        return std::sqrt(ss / (n - 1));
+    return pelmora::MissingValue();
+}
+
+double TRealMatrix::ColumnMin(int32_t AColumn) const
+{
+    double result = pelmora::MissingValue();
+    for (int32_t r = 0; r < FRowCount; ++r) {
+        const double x = FData[r][AColumn];
+        if (!std::isnan(x) && (std::isnan(result) || x < result))
+            result = x;
+    }
+    return result;
+}
+
+double TRealMatrix::ColumnMax(int32_t AColumn) const
+{
+    double result = pelmora::MissingValue();
+    for (int32_t r = 0; r < FRowCount; ++r) {
+        const double x = FData[r][AColumn];
+        if (!std::isnan(x) && (std::isnan(result) || x > result))
+            result = x;
+    }
+    return result;
+}
+
+void TRealMatrix::ColumnSumPositivesNegatives(int32_t AColumn, double& PosSum, double& NegSum) const
+{
+    PosSum = 0.0;
+    NegSum = 0.0;
+    for (int32_t r = 0; r < FRowCount; ++r) {
+        const double x = FData[r][AColumn];
+        if (x > 0.0)
+            PosSum += x;
+        else if (x < 0.0)
+            NegSum += x;
+    }
+}
+
+double TRealMatrix::MaximumValue() const
+{
+    double result = pelmora::MissingValue();
+    for (const double x : FStorage)
+        if (!std::isnan(x) && (std::isnan(result) || x > result))
+            result = x;
+    return result;
+}
+
+void TRealMatrix::CopyFromMatrix(const TRealMatrix& AnotherMatrix)
+{
+    if (&AnotherMatrix == this)
+        return;
+    FStorage = AnotherMatrix.FStorage;
+    FRowCount = AnotherMatrix.FRowCount;
+    FColumnCount = AnotherMatrix.FColumnCount;
+    Bind();
+}
+
+int32_t TRealMatrix::InverseOfMatrix(const TRealMatrix& AnotherMatrix)
+{
+    if (AnotherMatrix.FRowCount != AnotherMatrix.FColumnCount)
+        return -1;
+    try {
+        const int32_t n = AnotherMatrix.FColumnCount;
+        SetSize(n, n);
+        for (int32_t r = 0; r < n; ++r)
+            for (int32_t c = 0; c < n; ++c)
+                FData[r][c] = r == c ? 1.0 : 0.0;
+
+        TRealMatrix work;
+        work.CopyFromMatrix(AnotherMatrix);
+        // An infinity or NaN appearing anywhere is an arithmetic fault of the elimination.
+        auto bad = [](double x) { return !std::isfinite(x); };
+        for (int32_t i = 0; i < n; ++i) {
+            const double p = work.FData[i][i];
+            if (p == 0.0 || std::isnan(p))
+                return -1;
+            double* wi = work.FData[i];
+            double* di = FData[i];
+            for (int32_t l = 0; l < n; ++l) {
+                wi[l] = wi[l] / p;
+                di[l] = di[l] / p;
+                if (bad(wi[l]) || bad(di[l]))
+                    return -1;
+            }
+            for (int32_t k = 0; k < n; ++k) {
+                if (k == i)
+                    continue;
+                double* wk = work.FData[k];
+                double* dk = FData[k];
+                const double f = wk[i];
+                for (int32_t l = 0; l < n; ++l) {
+                    wk[l] = wk[l] - f * wi[l];
+                    dk[l] = dk[l] - f * di[l];
+                    if (bad(wk[l]) || bad(dk[l]))
+                        return -1;
+                }
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The settings file Pelmora.ini: section [Parameters] with seven keys.
+#include <filesystem>
+#include <string>
+
+#include "model/NumberFormat.h"
+#include "model/Parameters.h"
+
+namespace pelmora {
+
+inline constexpr const char* SettingsFileName = "Pelmora.ini";
+inline constexpr const char* SettingsSection = "Parameters";
+
+// Where the settings live: Pelmora.ini next to the executable when that file exists or the
+// folder is writable (portable use); otherwise Pelmora/Pelmora.ini in the user's
+// configuration folder ($XDG_CONFIG_HOME, default ~/.config).
+std::filesystem::path SettingsFilePath(const std::filesystem::path& executableDir);
+
+// Reads the seven keys in order, each keeping the parameter's current value when the key is
+// missing or unparsable. A missing or unreadable file leaves everything as it is.
+void ReadSettings(const std::filesystem::path& file, TParameters& params,
+                  const TFormatSettings& fs = FormatSettings());
+
+// Writes the seven keys in order, creating the file, its folder and the section when missing
+// and keeping every other section and key. Returns false when the file could not be written.
+bool WriteSettings(const std::filesystem::path& file, const TParameters& params,
+                   const TFormatSettings& fs = FormatSettings());
+
+}  // namespace pelmora

@@ -1,0 +1,1 @@
+// The chart library draws the optimisation chart with QtGui only (no widgets).
