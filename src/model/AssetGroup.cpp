@@ -112,3 +112,20 @@ void TAssetGroup::CalculateMeansCorrelationsAndCovariances()
         }
     }
 }
+
+void TAssetGroup::TakeLoadedDataFrom(TAssetGroup& source)
+{
+    if (&source == this)
+        return;
+    Clear();
+    FCount = source.FCount;
+    Items.swap(source.Items);
+    FDates.Swap(source.FDates);
+    FMeanReturns.Swap(source.FMeanReturns);
+    FCovariances.Swap(source.FCovariances);
+    FCorrelations.Swap(source.FCorrelations);
+    SharpeOptimumWeights.swap(source.SharpeOptimumWeights);
+    StdDevOptimumWeights.swap(source.StdDevOptimumWeights);
+    FReadFromFile = source.FReadFromFile;
+    source.Clear();
+}

@@ -43,4 +43,9 @@ public:
     // Means, covariances and pairwise correlations from the returns. Raises EInvalidOp when a
     // pair's standard deviations multiply to zero; everything written before it stays.
     void CalculateMeansCorrelationsAndCovariances();
+
+    // Moves the loaded data of another group (assets, dates, statistics, weight arrays and file
+    // name) into this one, leaving the other empty; this group's optimum scalars stay. A load
+    // fills a fresh group and hands it over only when it has succeeded as a whole.
+    void TakeLoadedDataFrom(TAssetGroup& source);
 };

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <new>
+#include <utility>
 
 double pelmora::MissingValue()
 {
@@ -185,4 +186,13 @@ int32_t TRealMatrix::InverseOfMatrix(const TRealMatrix& AnotherMatrix)
     } catch (const std::bad_alloc&) {
         return -1;
     }
+}
+
+void TRealMatrix::Swap(TRealMatrix& AnotherMatrix)
+{
+    FStorage.swap(AnotherMatrix.FStorage);
+    std::swap(FRowCount, AnotherMatrix.FRowCount);
+    std::swap(FColumnCount, AnotherMatrix.FColumnCount);
+    Bind();
+    AnotherMatrix.Bind();
 }

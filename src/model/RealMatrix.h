@@ -50,6 +50,8 @@ public:
     // arithmetic fault); never throws. AnotherMatrix must be another object.
     int32_t InverseOfMatrix(const TRealMatrix& AnotherMatrix);
     void CopyFromMatrix(const TRealMatrix& AnotherMatrix);
+    // Exchanges the contents of two matrices without copying elements.
+    void Swap(TRealMatrix& AnotherMatrix);
 
 private:
     void Bind();

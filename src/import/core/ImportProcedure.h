@@ -1,0 +1,37 @@
+#pragma once
+// "Load prices from XLS file": choose a workbook and a worksheet, read it into the asset group,
+// compute the statistics, report the result. The procedure talks to its window only through
+// TImportHost, so it runs the same under the GUI, the command-line tool and tests.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/AssetGroup.h"
+#include "model/NumberFormat.h"
+
+namespace pelmora {
+
+enum class TMessageIcon { Information, Warning, Error };
+
+class TImportHost {
+public:
+    virtual ~TImportHost() = default;
+    // The open dialog; std::nullopt when the user cancels.
+    virtual std::optional<std::string> ChooseFile() = 0;
+    // The worksheet dialog with the names in workbook order, the first preselected; the chosen
+    // name, or an empty text when the user cancels or closes it.
+    virtual std::string ChooseWorksheet(const std::vector<std::string>& names) = 0;
+    // A modal message box with one OK button.
+    virtual void ShowMessage(const std::string& text, const std::string& caption, TMessageIcon icon) = 0;
+    // The main window's status text.
+    virtual void SetStatusText(const std::string& text) = 0;
+};
+
+enum class TImportResult { Cancelled, Refused, Failed, Imported };
+
+// Runs the whole import. The asset group is replaced only when everything, statistics
+// included, succeeded; on any error the previous data, its file name and the status text stay.
+TImportResult ImportPrices(TImportHost& host, TAssetGroup& group,
+                           const TFormatSettings& fs = FormatSettings());
+
+}  // namespace pelmora

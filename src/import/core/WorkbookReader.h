@@ -1,0 +1,24 @@
+#pragma once
+// Reading workbooks: .xlsx/.xlsm (Office Open XML) and .xls (Excel 97-2003, BIFF8).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/core/WorksheetTable.h"
+
+namespace pelmora {
+
+class TWorkbookReader {
+public:
+    virtual ~TWorkbookReader() = default;
+    // The worksheets in workbook order: hidden ones included, chart sheets and macro sheets not.
+    virtual std::vector<std::string> WorksheetNames() = 0;
+    // One worksheet as a table; EWorkbookError when it cannot be read or does not exist.
+    virtual TWorksheetTable ReadWorksheet(const std::string& name) = 0;
+};
+
+// Opens a workbook, choosing the reader by the file's content, not by its name.
+// EWorkbookError with a clear message when the file is missing, unreadable or no workbook.
+std::unique_ptr<TWorkbookReader> OpenWorkbook(const std::string& path);
+
+}  // namespace pelmora
