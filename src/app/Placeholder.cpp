@@ -1,1 +1,0 @@
-// Window code of the application lives in this folder.

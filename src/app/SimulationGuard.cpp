@@ -1,0 +1,9 @@
+#include "app/SimulationGuard.h"
+
+namespace pelmora {
+namespace {
+bool running = false;
+}
+bool AnySimulationRunning() { return running; }
+void SetSimulationRunning(bool value) { running = value; }
+}  // namespace pelmora
