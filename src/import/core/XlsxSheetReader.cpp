@@ -199,7 +199,24 @@ void TSheetScan::StartRow()
 
 void TSheetScan::StartCell()
 {
-    const std::string_view r = FXml.Attribute("r");
+    std::string_view r, type = "n", style;
+    for (const TXmlPullScanner::TAttribute& attribute : FXml.Attributes()) {
+        if (attribute.Name.size() != 1)
+            continue;
+        switch (attribute.Name[0]) {
+        case 'r':
+            r = attribute.Value;
+            break;
+        case 't':
+            type = attribute.Value;
+            break;
+        case 's':
+            style = attribute.Value;
+            break;
+        default:
+            break;
+        }
+    }
     if (r.empty()) {
         // Without a reference the cell follows the one before it.
         ++FColumn;
@@ -211,7 +228,7 @@ void TSheetScan::StartCell()
         std::size_t i = 0;
         int64_t column = 0;
         while (i < r.size() && i < 4 && ((r[i] >= 'A' && r[i] <= 'Z') || (r[i] >= 'a' && r[i] <= 'z'))) {
-            column = column * 26 + ((r[i] & 0x1F) - 0);
+            column = column * 26 + (r[i] & 0x1F);
             ++i;
         }
         int64_t row = 0;
@@ -220,7 +237,6 @@ void TSheetScan::StartCell()
         FColumn = column - 1;
         FCellRow = row;
     }
-    const std::string_view type = FXml.Attribute("t", "n");
     if (type == "n")
         FType = 'n';
     else if (type == "s")
@@ -237,7 +253,7 @@ void TSheetScan::StartCell()
         FType = 'd';
     else
         Damaged("has the cell " + CellName() + " of the unknown type '" + std::string(type) + "'");
-    if (!ParseUnsigned(FXml.Attribute("s", "0"), INT32_MAX, FStyle))
+    if (style.empty() || !ParseUnsigned(style, INT32_MAX, FStyle))
         FStyle = 0;
     FHasValue = FHasFormula = FHasInline = false;
     FValue.clear();

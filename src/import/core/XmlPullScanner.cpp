@@ -81,34 +81,6 @@ std::size_t TXmlPullScanner::FindFrom(std::string_view sequence, std::size_t fro
     }
 }
 
-// Offset from FPos of the '>' that ends the tag starting at FPos ('>' may stand in quotes).
-std::size_t TXmlPullScanner::FindTagEnd()
-{
-    std::size_t offset = 1;
-    char quote = 0;
-    for (;;) {
-        const char* data = FBuffer.data() + FPos;
-        const std::size_t size = Available();
-        for (; offset < size; ++offset) {
-            const char c = data[offset];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-                else if (c == '<')
-                    Fail("'<' in an attribute value");
-            } else if (c == '>') {
-                return offset;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '<') {
-                Fail("a tag that does not close");
-            }
-        }
-        if (!Fill())
-            Fail("the part ends inside a tag");
-    }
-}
-
 void TXmlPullScanner::CheckStart()
 {
     FStarted = true;
@@ -167,7 +139,7 @@ TXmlPullScanner::TToken TXmlPullScanner::Next()
                     Fail("text outside the root element");
                 continue;
             }
-            if (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos) {
+            if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '&' || c == '\r'; })) {
                 FText = raw;
             } else {
                 FTextBuffer.clear();
@@ -212,57 +184,11 @@ TXmlPullScanner::TToken TXmlPullScanner::Next()
 
 TXmlPullScanner::TToken TXmlPullScanner::ReadStartTag()
 {
-    const std::size_t end = FindTagEnd();
-    const char* tag = FBuffer.data() + FPos;
-    std::size_t contentEnd = end;
-    FEmptyElement = tag[end - 1] == '/';
-    if (FEmptyElement)
-        --contentEnd;
-    std::size_t i = 1;
-    if (!IsNameStart(tag[i]))
-        Fail("a tag without a valid name");
-    while (i < contentEnd && !IsSpace(tag[i]))
-        ++i;
-    const std::string_view name(tag + 1, i - 1);
-    FAttributes.clear();
-    std::size_t decoded = 0;
-    for (;;) {
-        while (i < contentEnd && IsSpace(tag[i]))
-            ++i;
-        if (i >= contentEnd)
-            break;
-        const std::size_t nameStart = i;
-        while (i < contentEnd && tag[i] != '=' && !IsSpace(tag[i]))
-            ++i;
-        const std::string_view attributeName(tag + nameStart, i - nameStart);
-        while (i < contentEnd && IsSpace(tag[i]))
-            ++i;
-        if (attributeName.empty() || i >= contentEnd || tag[i] != '=')
-            Fail("an attribute without a value in <" + std::string(name) + ">");
-        ++i;
-        while (i < contentEnd && IsSpace(tag[i]))
-            ++i;
-        if (i >= contentEnd || (tag[i] != '"' && tag[i] != '\''))
-            Fail("an attribute value without quotes in <" + std::string(name) + ">");
-        const char quote = tag[i++];
-        const std::size_t valueStart = i;
-        while (i < contentEnd && tag[i] != quote)
-            ++i;
-        if (i >= contentEnd)
-            Fail("an attribute value that does not end in <" + std::string(name) + ">");
-        std::string_view value(tag + valueStart, i - valueStart);
-        ++i;
-        if (value.find('&') != std::string_view::npos) {
-            if (FAttributeTexts.size() <= decoded)
-                FAttributeTexts.resize(decoded + 1);
-            std::string& text = FAttributeTexts[decoded++];
-            text.clear();
-            if (!AppendXmlUnescaped(value, text))
-                Fail("an unknown or malformed reference in an attribute of <" + std::string(name) + ">");
-            value = text;
-        }
-        FAttributes.push_back({attributeName, value});
-    }
+    // One pass over the tag; when the buffer ends inside it, read on and parse it again.
+    std::size_t length = 0;
+    while ((length = ParseStartTag()) == 0)
+        if (!Fill())
+            Fail("the part ends inside a tag");
     if (FDepth == 0 && FSawRoot)
         Fail("a second root element");
     if (FDepth >= kMaxDepth)
@@ -270,19 +196,90 @@ TXmlPullScanner::TToken TXmlPullScanner::ReadStartTag()
     FSawRoot = true;
     if (FStack.size() == FDepth)
         FStack.emplace_back();
-    FStack[FDepth].assign(name.data(), name.size());
+    FStack[FDepth].assign(FName.data(), FName.size());
     ++FDepth;
-    FLocalName = WithoutPrefix(name);
-    FPos += end + 1;
+    FLocalName = WithoutPrefix(FName);
+    FPos += length;
     // The views into the buffer stay valid until the next call reads on; the pending end tag of
     // an empty element needs no reading.
     FPendingEnd = FEmptyElement;
     return TToken::StartElement;
 }
 
+// The start tag at FPos: its length, or 0 when the buffer ends before the tag does.
+std::size_t TXmlPullScanner::ParseStartTag()
+{
+    const char* const tag = FBuffer.data() + FPos;
+    const char* const end = FBuffer.data() + FEnd;
+    const char* p = tag + 1;
+    if (p == end)
+        return 0;
+    if (!IsNameStart(*p))
+        Fail("a tag without a valid name");
+    while (p < end && !IsSpace(*p) && *p != '>' && *p != '/')
+        ++p;
+    FName = std::string_view(tag + 1, std::size_t(p - tag - 1));
+    FAttributes.clear();
+    std::size_t decoded = 0;
+    for (;;) {
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            return 0;
+        if (*p == '>') {
+            FEmptyElement = false;
+            return std::size_t(p - tag) + 1;
+        }
+        if (*p == '/') {
+            if (p + 1 == end)
+                return 0;
+            if (p[1] != '>')
+                Fail("a '/' inside the tag <" + std::string(FName) + ">");
+            FEmptyElement = true;
+            return std::size_t(p - tag) + 2;
+        }
+        const char* nameStart = p;
+        while (p < end && *p != '=' && !IsSpace(*p) && *p != '>' && *p != '/')
+            ++p;
+        const std::string_view attributeName(nameStart, std::size_t(p - nameStart));
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            return 0;
+        if (*p != '=')
+            Fail("an attribute without a value in <" + std::string(FName) + ">");
+        ++p;
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            return 0;
+        if (*p != '"' && *p != '\'')
+            Fail("an attribute value without quotes in <" + std::string(FName) + ">");
+        const char* valueStart = p + 1;
+        const char* valueEnd = static_cast<const char*>(std::memchr(valueStart, *p, std::size_t(end - valueStart)));
+        if (!valueEnd)
+            return 0;
+        p = valueEnd + 1;
+        std::string_view value(valueStart, std::size_t(valueEnd - valueStart));
+        if (value.find('<') != std::string_view::npos)
+            Fail("'<' in an attribute value");
+        if (value.find('&') != std::string_view::npos) {
+            if (FAttributeTexts.size() <= decoded)
+                FAttributeTexts.resize(decoded + 1);
+            std::string& text = FAttributeTexts[decoded++];
+            text.clear();
+            if (!AppendXmlUnescaped(value, text))
+                Fail("an unknown or malformed reference in an attribute of <" + std::string(FName) + ">");
+            value = text;
+        }
+        FAttributes.push_back({attributeName, value});
+    }
+}
+
 TXmlPullScanner::TToken TXmlPullScanner::ReadEndTag()
 {
-    const std::size_t end = FindFrom(">", 2);
+    const char* close = static_cast<const char*>(std::memchr(FBuffer.data() + FPos + 2, '>', Available() - 2));
+    const std::size_t end = close ? std::size_t(close - (FBuffer.data() + FPos)) : FindFrom(">", 2);
     std::string_view name(FBuffer.data() + FPos + 2, end - 2);
     while (!name.empty() && IsSpace(name.back()))
         name.remove_suffix(1);

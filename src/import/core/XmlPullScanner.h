@@ -44,17 +44,20 @@ public:
     // A single tag, comment or CDATA section may not be larger than this.
     static constexpr std::size_t kMaxToken = std::size_t(16) << 20;
 
-private:
     struct TAttribute {
-        std::string_view Name;
-        std::string_view Value;
+        std::string_view Name;   // as written, with its prefix
+        std::string_view Value;  // references replaced
     };
+    // StartElement: the tag's attributes in the order written.
+    const std::vector<TAttribute>& Attributes() const { return FAttributes; }
+
+private:
 
     bool Fill();
     std::size_t Available() const { return FEnd - FPos; }
     std::size_t FindFrom(std::string_view sequence, std::size_t from);
-    std::size_t FindTagEnd();
     TToken ReadStartTag();
+    std::size_t ParseStartTag();
     TToken ReadEndTag();
     void CheckStart();
 
@@ -71,6 +74,7 @@ private:
     std::vector<std::string> FStack;  // names of the open elements, FDepth of them in use
     std::size_t FDepth = 0;
 
+    std::string_view FName;  // the start tag's name as written
     std::string_view FLocalName;
     bool FEmptyElement = false;
     std::vector<TAttribute> FAttributes;

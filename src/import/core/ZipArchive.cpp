@@ -3,8 +3,10 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "import/core/WorksheetTable.h"
+#include "import/core/ZipPrefetch.h"
 
 namespace pelmora {
 
@@ -165,7 +167,7 @@ bool TZipArchive::Contains(const std::string& partName) const
     return Locate(partName) >= 0;
 }
 
-std::unique_ptr<TByteSource> TZipArchive::OpenPart(const std::string& partName) const
+std::unique_ptr<TByteSource> TZipArchive::OpenPart(const std::string& partName, bool readAhead) const
 {
     const int64_t index = Locate(partName);
     if (index < 0)
@@ -180,7 +182,15 @@ std::unique_ptr<TByteSource> TZipArchive::OpenPart(const std::string& partName) 
         throw EWorkbookError("The workbook is damaged: the part " + partName + " cannot be unpacked (" +
                              zip_strerror(FArchive) + ").");
     const uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    return std::make_unique<TZipPartStream>(*this, file, partName, packed, FLimits.MaxPartSize);
+    auto stream = std::make_unique<TZipPartStream>(*this, file, partName, packed, FLimits.MaxPartSize);
+    // For a part of a megabyte or so (packed some eight-fold) a thread costs more than it saves.
+    if (!readAhead || packed < (uint64_t(1) << 20) / 8)
+        return stream;
+    try {
+        return std::make_unique<TPrefetchSource>(std::move(stream));
+    } catch (const std::system_error&) {
+        throw EWorkbookError("Cannot start a thread to read the workbook " + FDisplayName + ".");
+    }
 }
 
 std::string TZipArchive::ReadPart(const std::string& partName, uint64_t maxSize) const

@@ -52,7 +52,9 @@ public:
     // or larger.
     std::string ReadPart(const std::string& partName, uint64_t maxSize) const;
     // The part as a stream; EWorkbookError when it is missing, and from Read when it is damaged.
-    std::unique_ptr<TByteSource> OpenPart(const std::string& partName) const;
+    // A large part is unpacked ahead on a worker thread when `readAhead` is set; the archive
+    // must then not be used otherwise until the stream is gone.
+    std::unique_ptr<TByteSource> OpenPart(const std::string& partName, bool readAhead = false) const;
 
 private:
     friend class TZipPartStream;

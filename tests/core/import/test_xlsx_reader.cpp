@@ -311,6 +311,45 @@ TEST(XlsxReader, SurvivesEveryCutAndFlippedByte)
     }
 }
 
+// A sheet large enough to be unpacked ahead on a worker thread reads the same, and damage in
+// its packed data comes out of ReadWorksheet as on the direct path.
+TEST(XlsxReader, ReadsALargeSheetAheadAndReportsItsDamage)
+{
+    constexpr int kRows = 20000;
+    constexpr int kColumns = 10;
+    std::string rows = "<row>";
+    for (int c = 0; c < kColumns; ++c)
+        rows += "<c t=\"inlineStr\"><is><t>H" + std::to_string(c) + "</t></is></c>";
+    rows += "</row>";
+    uint32_t seed = 7;
+    char number[32];
+    for (int r = 2; r <= kRows + 1; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < kColumns; ++c) {
+            seed = seed * 134775813u + 1u;
+            std::snprintf(number, sizeof number, "%.17g", r + seed / 4294967296.0);
+            rows += std::string("<c><v>") + number + "</v></c>";
+        }
+        rows += "</row>";
+    }
+    const std::string path = WithParts("handmade.xlsx", "large.xlsx", {{"xl/worksheets/sheet1.xml", SheetXml(rows)}});
+    const TWorksheetTable table = Read(path, "Quirks");
+    ASSERT_EQ(table.RecordCount(), kRows);
+    ASSERT_EQ(table.FieldCount(), kColumns);
+    EXPECT_EQ(table.ColumnNames.back(), "H9");
+    for (int32_t record : {1, 9999, kRows})
+        EXPECT_EQ(int(table.Value(record, kColumns - 1)), record + 1) << record;
+
+    std::string bytes = ReadBytes(path);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0xFF);
+    try {
+        Read(WriteTemp("large_damaged.xlsx", bytes), "Quirks");
+        FAIL() << "read";
+    } catch (const EWorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find("The workbook is damaged"), std::string::npos) << e.what();
+    }
+}
+
 TEST(XlsxReader, RefusesAZipBomb)
 {
     // 80 MiB of blanks pack into some 80 KiB: far beyond what any real sheet packs to.
