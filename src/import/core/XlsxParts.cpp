@@ -8,6 +8,7 @@
 
 #include "import/core/CellFormats.h"
 #include "import/core/WorksheetTable.h"
+#include "import/core/XmlPullScanner.h"
 #include "import/core/XmlText.h"
 
 namespace pelmora {
@@ -15,9 +16,7 @@ namespace pelmora {
 namespace {
 
 // The small parts are read whole; none of them comes near this in a real workbook.
-constexpr uint64_t kMaxSmallPart = uint64_t(64) << 20;
-// Shared strings can be large for text-heavy workbooks; they are held in memory as a tree.
-constexpr uint64_t kMaxSharedStrings = uint64_t(256) << 20;
+constexpr uint64_t kMaxSmallPart = uint64_t(32) << 20;
 
 // The part parsed into `doc`; the document keeps the text.
 pugi::xml_node LoadPart(const TZipArchive& zip, const std::string& partName, uint64_t maxSize,
@@ -72,12 +71,6 @@ std::string PercentDecoded(const std::string& text)
     return out;
 }
 
-void AppendRunText(const pugi::xml_node& t, std::string& out)
-{
-    std::string text = t.text().get();
-    DecodeXmlCharEscapes(text);
-    out += text;
-}
 
 }  // namespace
 
@@ -196,24 +189,42 @@ std::vector<uint8_t> ReadDateStyles(const TZipArchive& zip, const std::string& p
 
 std::vector<std::string> ReadSharedStrings(const TZipArchive& zip, const std::string& partName)
 {
-    pugi::xml_document doc;
-    const pugi::xml_node root = LoadPart(zip, partName, kMaxSharedStrings, doc);
-    if (!IsNamed(root, "sst"))
-        throw EWorkbookError("The workbook is damaged: the part " + partName + " holds no shared strings.");
+    // Streamed like a sheet: a tree of many short items would take several times their size.
+    const std::unique_ptr<TByteSource> stream = zip.OpenPart(partName);
+    TXmlPullScanner xml(*stream, partName);
     std::vector<std::string> result;
-    for (pugi::xml_node item : root.children()) {
-        if (!IsNamed(item, "si"))
-            continue;
-        std::string text;
-        for (pugi::xml_node piece : item.children()) {
-            if (IsNamed(piece, "t")) {
-                AppendRunText(piece, text);
-            } else if (IsNamed(piece, "r")) {
-                // A rich-text run; <rPh> phonetic runs beside it are reading aids and stay out.
-                AppendRunText(Child(piece, "t"), text);
+    bool inItem = false;
+    bool capture = false;
+    int phoneticDepth = 0;
+    for (;;) {
+        const TXmlPullScanner::TToken token = xml.Next();
+        if (token == TXmlPullScanner::TToken::End)
+            break;
+        if (token == TXmlPullScanner::TToken::Text) {
+            if (capture) {
+                result.back().append(xml.Text());
+                if (result.back().size() > kMaxCellText)
+                    throw EWorkbookError("The workbook is damaged: the part " + partName + " holds a text longer than " +
+                                         std::to_string(kMaxCellText) + " bytes.");
             }
+            continue;
         }
-        result.push_back(std::move(text));
+        const std::string_view name = xml.LocalName();
+        const bool start = token == TXmlPullScanner::TToken::StartElement;
+        if (name == "sst" && start && !result.empty())
+            xml.Fail("a second list of shared strings");
+        if (name == "si") {
+            inItem = start;
+            if (start)
+                result.emplace_back();
+            else
+                DecodeXmlCharEscapes(result.back());
+        } else if (inItem && name == "rPh") {
+            // A reading aid beside the text, not a part of it.
+            phoneticDepth += start ? 1 : -1;
+        } else if (inItem && name == "t" && phoneticDepth == 0) {
+            capture = start;
+        }
     }
     return result;
 }

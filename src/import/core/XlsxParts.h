@@ -1,6 +1,7 @@
 #pragma once
 // The small parts of an Office Open XML workbook, read whole: relationships, the workbook part
 // with its sheet list, the cell styles and the shared strings.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "import/core/ZipArchive.h"
 
 namespace pelmora {
+
+// The longest text one cell may hold here; spreadsheet programs stop at 32,767 characters.
+constexpr std::size_t kMaxCellText = std::size_t(1) << 20;
 
 struct TXlsxRelationship {
     std::string Id;

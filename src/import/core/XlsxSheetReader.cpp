@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "import/core/CellFormats.h"
+#include "import/core/XlsxParts.h"
 #include "import/core/XmlPullScanner.h"
 #include "import/core/XmlText.h"
 
@@ -176,6 +177,8 @@ void TSheetScan::Run()
                 FValue.append(FXml.Text());
             else if (capture == TCapture::InlineText)
                 FInline.append(FXml.Text());
+            if (FValue.size() > kMaxCellText || FInline.size() > kMaxCellText)
+                Damaged("has a cell text longer than " + std::to_string(kMaxCellText) + " bytes");
             break;
         case TXmlPullScanner::TToken::End:
             return;
