@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "import/core/CellFormats.h"
 #include "import/core/XlsxParts.h"
@@ -38,6 +39,42 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// Plain decimals of up to 15 digits ("101.25", "-0.5", "40001"), the most of what sheets hold:
+// the digits make an exact integer and one division by an exact power of ten rounds correctly.
+bool ParseShortDecimal(std::string_view text, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + uint64_t(c - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    value = double(mantissa);
+    if (decimals > 0)
+        value /= kPowers[decimals];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 bool ParseNumber(std::string_view text, double& value)
 {
     text = Trimmed(text);
@@ -45,6 +82,8 @@ bool ParseNumber(std::string_view text, double& value)
         text.remove_prefix(1);
     if (text.empty())
         return false;
+    if (ParseShortDecimal(text, value))
+        return true;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
@@ -86,6 +125,8 @@ public:
 private:
     void StartRow();
     void StartCell();
+    void StartCell(std::string_view r, std::string_view type, std::string_view style);
+    void ReadPlainCells();
     void EndCell();
     [[noreturn]] void Damaged(const std::string& what) const;
     std::string CellName() const { return ColumnLetters(int32_t(FColumn)) + std::to_string(FCellRow); }
@@ -118,10 +159,13 @@ void TSheetScan::Run()
     enum class TCapture { None, Value, InlineText };
     TCapture capture = TCapture::None;
     bool inSheetData = false;
+    bool inRow = false;
     bool inCell = false;
     bool inInline = false;
     int phoneticDepth = 0;
     for (;;) {
+        if (inRow && !inCell)
+            ReadPlainCells();
         switch (FXml.Next()) {
         case TXmlPullScanner::TToken::StartElement: {
             const std::string_view name = FXml.LocalName();
@@ -129,9 +173,13 @@ void TSheetScan::Run()
                 inSheetData = name == "sheetData";
             } else if (inCell) {
                 if (name == "v") {
-                    capture = TCapture::Value;
                     FHasValue = true;
                     FValue.clear();
+                    // Nearly every value is a plain number right before its end tag.
+                    if (FXml.IsEmptyElement() || !FXml.TryReadPlainTextElement(FValue))
+                        capture = TCapture::Value;
+                    else if (FValue.size() > kMaxCellText)
+                        Damaged("has a cell text longer than " + std::to_string(kMaxCellText) + " bytes");
                 } else if (name == "f") {
                     FHasFormula = true;
                 } else if (name == "is") {
@@ -144,6 +192,7 @@ void TSheetScan::Run()
                 }
             } else if (name == "row") {
                 StartRow();
+                inRow = true;
             } else if (name == "c") {
                 StartCell();
                 inCell = true;
@@ -167,6 +216,8 @@ void TSheetScan::Run()
                 } else if (name == "is") {
                     inInline = false;
                 }
+            } else if (name == "row") {
+                inRow = false;
             } else if (name == "sheetData") {
                 return;  // nothing after the cells matters here
             }
@@ -220,6 +271,93 @@ void TSheetScan::StartCell()
             break;
         }
     }
+    StartCell(r, type, style);
+}
+
+// Reads as many cells as the buffer holds in the common form <c r=".." s=".." t=".."><v>..</v></c>
+// (or <c .../>), with double quotes, no references and no prefixes; anything else is left to
+// the token path, which reads every form.
+void TSheetScan::ReadPlainCells()
+{
+    for (;;) {
+        const std::string_view ahead = FXml.Lookahead();
+        const char* const begin = ahead.data();
+        const char* const end = begin + ahead.size();
+        const char* p = begin;
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\t'))
+            ++p;
+        if (end - p < 4 || p[0] != '<' || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
+            return;
+        p += 2;
+        std::string_view r, type = "n", style;
+        bool empty = false;
+        for (;;) {
+            while (p < end && *p == ' ')
+                ++p;
+            if (p == end)
+                return;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (end - p < 2 || p[1] != '>')
+                    return;
+                p += 2;
+                empty = true;
+                break;
+            }
+            const char* name = p;
+            while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
+                ++p;
+            if (end - p < 2 || p == name || p[0] != '=' || p[1] != '"')
+                return;
+            const std::size_t nameLength = std::size_t(p - name);
+            p += 2;
+            const char* value = p;
+            while (p < end && *p != '"' && *p != '&' && *p != '<')
+                ++p;
+            if (p == end || *p != '"')
+                return;
+            if (nameLength == 1) {
+                const std::string_view text(value, std::size_t(p - value));
+                if (*name == 'r')
+                    r = text;
+                else if (*name == 't')
+                    type = text;
+                else if (*name == 's')
+                    style = text;
+            }
+            ++p;
+        }
+        const char* text = nullptr;
+        const char* textEnd = nullptr;
+        if (!empty) {
+            if (end - p < 3 || std::memcmp(p, "<v>", 3) != 0)
+                return;
+            p += 3;
+            text = p;
+            while (p < end && *p != '<' && *p != '&' && *p != '\r')
+                ++p;
+            textEnd = p;
+            if (end - p < 8 || std::memcmp(p, "</v></c>", 8) != 0)
+                return;
+            p += 8;
+            if (std::size_t(textEnd - text) > kMaxCellText)
+                Damaged("has a cell text longer than " + std::to_string(kMaxCellText) + " bytes");
+        }
+        StartCell(r, type, style);
+        if (!empty) {
+            FHasValue = true;
+            FValue.assign(text, std::size_t(textEnd - text));
+        }
+        EndCell();
+        FXml.Consume(std::size_t(p - begin));
+    }
+}
+
+void TSheetScan::StartCell(std::string_view r, std::string_view type, std::string_view style)
+{
     if (r.empty()) {
         // Without a reference the cell follows the one before it.
         ++FColumn;

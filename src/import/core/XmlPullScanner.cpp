@@ -26,8 +26,10 @@ bool IsNameStart(char c)
 
 std::string_view WithoutPrefix(std::string_view name)
 {
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    for (std::size_t i = 0; i < name.size(); ++i)  // names are short: no call to memchr
+        if (name[i] == ':')
+            return name.substr(i + 1);
+    return name;
 }
 
 }  // namespace
@@ -160,15 +162,17 @@ TXmlPullScanner::TToken TXmlPullScanner::Next()
             continue;
         }
         if (second == '!') {
-            while (Available() < 9)
+            while (Available() < 4)
                 if (!Fill())
                     Fail("the part ends inside a declaration");
-            const std::string_view head(FBuffer.data() + FPos, 9);
-            if (head.substr(0, 4) == "<!--") {
+            if (std::string_view(FBuffer.data() + FPos, 4) == "<!--") {
                 FPos += FindFrom("-->", 4) + 3;
                 continue;
             }
-            if (head == "<![CDATA[") {
+            while (Available() < 9)
+                if (!Fill())
+                    Fail("the part ends inside a declaration");
+            if (std::string_view(FBuffer.data() + FPos, 9) == "<![CDATA[") {
                 const std::size_t end = FindFrom("]]>", 9);
                 if (FDepth == 0)
                     Fail("a CDATA section outside the root element");
@@ -256,8 +260,10 @@ std::size_t TXmlPullScanner::ParseStartTag()
         if (*p != '"' && *p != '\'')
             Fail("an attribute value without quotes in <" + std::string(FName) + ">");
         const char* valueStart = p + 1;
-        const char* valueEnd = static_cast<const char*>(std::memchr(valueStart, *p, std::size_t(end - valueStart)));
-        if (!valueEnd)
+        const char* valueEnd = valueStart;  // values are short: a loop beats a call to memchr
+        while (valueEnd < end && *valueEnd != *p)
+            ++valueEnd;
+        if (valueEnd == end)
             return 0;
         p = valueEnd + 1;
         std::string_view value(valueStart, std::size_t(valueEnd - valueStart));
@@ -278,8 +284,12 @@ std::size_t TXmlPullScanner::ParseStartTag()
 
 TXmlPullScanner::TToken TXmlPullScanner::ReadEndTag()
 {
-    const char* close = static_cast<const char*>(std::memchr(FBuffer.data() + FPos + 2, '>', Available() - 2));
-    const std::size_t end = close ? std::size_t(close - (FBuffer.data() + FPos)) : FindFrom(">", 2);
+    const char* const tag = FBuffer.data() + FPos;
+    std::size_t end = 2;
+    while (end < Available() && tag[end] != '>')
+        ++end;
+    if (end == Available())
+        end = FindFrom(">", 2);
     std::string_view name(FBuffer.data() + FPos + 2, end - 2);
     while (!name.empty() && IsSpace(name.back()))
         name.remove_suffix(1);
@@ -292,6 +302,30 @@ TXmlPullScanner::TToken TXmlPullScanner::ReadEndTag()
     FLocalName = WithoutPrefix(FStack[FDepth]);
     FEmptyElement = false;
     return TToken::EndElement;
+}
+
+bool TXmlPullScanner::TryReadPlainTextElement(std::string& out)
+{
+    if (FPendingEnd || FDepth == 0)
+        return false;
+    const char* const begin = FBuffer.data() + FPos;
+    const char* const end = FBuffer.data() + FEnd;
+    const char* p = begin;
+    while (p < end && *p != '<') {
+        if (*p == '&' || *p == '\r')
+            return false;
+        ++p;
+    }
+    const std::string& name = FStack[FDepth - 1];
+    if (std::size_t(end - p) < name.size() + 3 || p[1] != '/' || p[2 + name.size()] != '>' ||
+        std::memcmp(p + 2, name.data(), name.size()) != 0)
+        return false;
+    out.append(begin, std::size_t(p - begin));
+    FPos += std::size_t(p - begin) + name.size() + 3;
+    --FDepth;
+    FLocalName = WithoutPrefix(FStack[FDepth]);
+    FEmptyElement = false;
+    return true;
 }
 
 std::string_view TXmlPullScanner::Attribute(std::string_view name, std::string_view fallback) const

@@ -38,6 +38,22 @@ public:
     // come in several pieces.
     std::string_view Text() const { return FText; }
 
+    // Right after a StartElement that is not empty: when the element holds plain text only
+    // (no markup, no references) and its end tag is already in the buffer, appends the text to
+    // `out`, reads past the end tag and returns true, as Text and EndElement would have.
+    // Otherwise returns false and reads nothing.
+    bool TryReadPlainTextElement(std::string& out);
+
+    // The bytes read but not yet scanned, for a caller that recognises a common run of markup
+    // itself; empty while an end tag is pending. Valid until the next call that reads.
+    std::string_view Lookahead() const
+    {
+        return FPendingEnd || !FStarted ? std::string_view() : std::string_view(FBuffer.data() + FPos, FEnd - FPos);
+    }
+    // Skips `count` bytes of Lookahead() that the caller has read as complete elements and
+    // ignorable text inside the current element.
+    void Consume(std::size_t count) { FPos += count; }
+
     // Throws EWorkbookError "The workbook is damaged: the part ... is not well-formed XML (what)."
     [[noreturn]] void Fail(const std::string& what) const;
 

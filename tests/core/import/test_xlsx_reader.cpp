@@ -192,6 +192,38 @@ TEST(XlsxReader, TypesEachCellAsTheWorkbookStoresIt)
     }
 }
 
+// Forms of XML that a writer may choose: each sheet holds a header "H" in A1 and one value in
+// A2 that must read as 1.5 or as the text "a&b".
+TEST(XlsxReader, AcceptsEveryWellFormedSpellingOfACell)
+{
+    const std::string head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row>";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<row r='2'><c r='A2' ><v>1.5</v></c></row>", ""},
+        {"<row r = \"2\"><c\n r=\"A2\"\t><v>+1.5</v ></c></row>", ""},
+        {"<row r=\"2\"><!-- a comment --><c r=\"A2\"><?pi data?><v>1<!-- between -->.5</v></c></row>", ""},
+        {"<row r=\"2\"><c r=\"A2\"><v><![CDATA[1.5]]></v></c></row>", ""},
+        {"<row r=\"&#50;\"><c r=\"A&#x32;\"><v>&#49;.5</v></c></row>", ""},
+        {"<row r=\"2\"><c r=\"A2\" t=\"str\"><v>a&amp;b</v></c></row>", "a&b"},
+        {"<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t><![CDATA[a&b]]></t></is></c></row>", "a&b"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& [row, text] = cases[i];
+        SCOPED_TRACE(row);
+        const std::string sheet = "\xEF\xBB\xBF" + SheetXml(head + row) + "\n<!--end-->";
+        const TWorksheetTable table =
+            Read(WithParts("handmade.xlsx", "spelling" + std::to_string(i) + ".xlsx", {{"xl/worksheets/sheet1.xml", sheet}}),
+                 "Quirks");
+        ASSERT_EQ(table.RecordCount(), 1);
+        if (text.empty()) {
+            ASSERT_EQ(table.Kind(1, 0), TCellKind::Number);
+            EXPECT_EQ(table.Value(1, 0), 1.5);
+        } else {
+            ASSERT_EQ(table.Kind(1, 0), TCellKind::Text);
+            EXPECT_EQ(table.Text(1, 0), text);
+        }
+    }
+}
+
 TEST(XlsxReader, ReadsWorkbooksHeldInMemoryAndUnderAnyName)
 {
     const std::string bytes = ReadBytes(Fixture("handmade.xlsx"));
