@@ -13,7 +13,7 @@ TEST(CfbFile, ReadsStreamsFromSectorsAndFromTheMiniStream)
     const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     const TCfbFile file(bytes);
 
-    const auto compObj = file.ReadRootStream(u"\x01compobj");  // names compare without case
+    const auto compObj = file.ReadRootStream(u"\u0001compobj");  // names compare without case
     ASSERT_TRUE(compObj);
     ASSERT_EQ(compObj->size(), 73u);
     EXPECT_EQ(std::vector<uint8_t>(compObj->begin(), compObj->begin() + 4), (std::vector<uint8_t>{1, 0, 0xFE, 0xFF}));
