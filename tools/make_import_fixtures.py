@@ -77,6 +77,14 @@ def edge_sheets():
     ]
 
 
+def cells(rows):
+    """(row, column, value) of every non-empty cell, 0-based."""
+    for r, row in enumerate(rows):
+        for c, value in enumerate(row):
+            if value is not None:
+                yield r, c, value
+
+
 def write_xlsxwriter(path, sheets, constant_memory=False):
     options = {"constant_memory": True} if constant_memory else {}
     book = xlsxwriter.Workbook(path, options)
@@ -84,14 +92,11 @@ def write_xlsxwriter(path, sheets, constant_memory=False):
     date_format = book.add_format({"num_format": DATE_FORMAT})
     for name, rows in sheets:
         sheet = book.add_worksheet(name)
-        for r, row in enumerate(rows):
-            for c, value in enumerate(row):
-                if value is None:
-                    continue
-                if isinstance(value, datetime.date):
-                    sheet.write_datetime(r, c, datetime.datetime.combine(value, datetime.time()), date_format)
-                else:
-                    sheet.write(r, c, value)
+        for r, c, value in cells(rows):
+            if isinstance(value, datetime.date):
+                sheet.write_datetime(r, c, datetime.datetime.combine(value, datetime.time()), date_format)
+            else:
+                sheet.write(r, c, value)
     book.close()
 
 
@@ -100,13 +105,10 @@ def write_openpyxl(path, sheets):
     book.remove(book.active)
     for name, rows in sheets:
         sheet = book.create_sheet(name)
-        for r, row in enumerate(rows, start=1):
-            for c, value in enumerate(row, start=1):
-                if value is None:
-                    continue
-                cell = sheet.cell(row=r, column=c, value=value)
-                if isinstance(value, datetime.date):
-                    cell.number_format = DATE_FORMAT
+        for r, c, value in cells(rows):
+            cell = sheet.cell(row=r + 1, column=c + 1, value=value)
+            if isinstance(value, datetime.date):
+                cell.number_format = DATE_FORMAT
     book.properties.created = FIXED_TIME
     book.properties.modified = FIXED_TIME
     book.save(path)
@@ -117,14 +119,11 @@ def write_xlwt(path, sheets):
     date_style = xlwt.easyxf(num_format_str="YYYY-MM-DD")
     for name, rows in sheets:
         sheet = book.add_sheet(name)
-        for r, row in enumerate(rows):
-            for c, value in enumerate(row):
-                if value is None:
-                    continue
-                if isinstance(value, datetime.date):
-                    sheet.write(r, c, value, date_style)
-                else:
-                    sheet.write(r, c, value)
+        for r, c, value in cells(rows):
+            if isinstance(value, datetime.date):
+                sheet.write(r, c, value, date_style)
+            else:
+                sheet.write(r, c, value)
     book.save(path)
 
 

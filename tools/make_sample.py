@@ -12,12 +12,12 @@ import datetime
 import math
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
 import openpyxl
 from openpyxl.styles import Font
+
+from make_import_fixtures import convert_with_libreoffice
 
 SEED = 20190102
 FIRST_DAY = datetime.date(2019, 1, 2)
@@ -102,20 +102,13 @@ def write_xlsx(path, days, prices):
     book.save(path)
 
 
-def convert_to_xls(source, out_dir):
-    with tempfile.TemporaryDirectory(prefix="lo-pelmora-") as profile:
-        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + profile,
-                        "--convert-to", "xls", "--outdir", out_dir, source],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-
-
 def main():
     out_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
     os.makedirs(out_dir, exist_ok=True)
     days, prices = simulate()
     xlsx = os.path.join(out_dir, "sample-prices.xlsx")
     write_xlsx(xlsx, days, prices)
-    convert_to_xls(xlsx, out_dir)
+    convert_with_libreoffice(xlsx, out_dir)
     print("%d business days, %d assets" % (len(days), len(ASSETS)))
     return 0
 

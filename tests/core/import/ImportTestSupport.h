@@ -1,5 +1,7 @@
 #pragma once
 // A host that answers the import's questions from a script and records what it was shown.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +36,15 @@ public:
     }
     void SetStatusText(const std::string& text) override { StatusTexts.push_back(text); }
 };
+
+// The host showed exactly one message box, this one.
+inline void ExpectOneMessage(const TRecordingHost& host, const std::string& text, const std::string& caption,
+                             TMessageIcon icon)
+{
+    ASSERT_EQ(host.Messages.size(), 1u);
+    EXPECT_EQ(host.Messages[0].Text, text);
+    EXPECT_EQ(host.Messages[0].Caption, caption);
+    EXPECT_EQ(host.Messages[0].Icon, icon);
+}
 
 }  // namespace pelmora::testing

@@ -11,6 +11,7 @@
 #include "import/core/ImportFromReader.h"
 
 using namespace pelmora;
+using pelmora::testing::ExpectOneMessage;
 using pelmora::testing::TRecordingHost;
 
 namespace {
@@ -142,10 +143,8 @@ TEST(ImportProcedure, OneWorksheetIsReadWithoutDialog)
 
     EXPECT_EQ(run.Host.StatusTexts,
               std::vector<std::string>{"Assets: 2 ; Price observations: 10 ; File:  /home/user/My prices.xlsx"});
-    ASSERT_EQ(run.Host.Messages.size(), 1u);
-    EXPECT_EQ(run.Host.Messages[0].Text, "Data successfully imported.\r\n10 observations for 2 assets");
-    EXPECT_EQ(run.Host.Messages[0].Caption, "Data import");
-    EXPECT_EQ(run.Host.Messages[0].Icon, TMessageIcon::Information);
+    ExpectOneMessage(run.Host, "Data successfully imported.\r\n10 observations for 2 assets", "Data import",
+                     TMessageIcon::Information);
 }
 
 TEST(ImportProcedure, SeveralWorksheetsAskTheUser)
@@ -252,10 +251,7 @@ TEST(ImportProcedure, TooFewColumnsOrObservationsAreRefused)
                       r.Tables["S"] = c.Table;
                   }),
                   TImportResult::Refused);
-        ASSERT_EQ(run.Host.Messages.size(), 1u);
-        EXPECT_EQ(run.Host.Messages[0].Text, c.Message);
-        EXPECT_EQ(run.Host.Messages[0].Caption, "Data import");
-        EXPECT_EQ(run.Host.Messages[0].Icon, TMessageIcon::Warning);
+        ExpectOneMessage(run.Host, c.Message, "Data import", TMessageIcon::Warning);
         ExpectPreviousData(run);
     }
 }
@@ -308,10 +304,7 @@ TEST(ImportProcedure, ErrorsWhileReadingKeepTheLoadedData)
                       c.Spoil(r.Tables["S"]);
                   }),
                   TImportResult::Failed);
-        ASSERT_EQ(run.Host.Messages.size(), 1u);
-        EXPECT_EQ(run.Host.Messages[0].Text, c.Message);
-        EXPECT_EQ(run.Host.Messages[0].Caption, "Import error");
-        EXPECT_EQ(run.Host.Messages[0].Icon, TMessageIcon::Error);
+        ExpectOneMessage(run.Host, c.Message, "Import error", TMessageIcon::Error);
         ExpectPreviousData(run);
     }
 }
@@ -322,9 +315,7 @@ TEST(ImportProcedure, WorksheetThatCannotBeReadIsAnImportError)
     LoadPrevious(run);
     run.Host.File = "/tmp/broken.xlsx";
     EXPECT_EQ(run.Run([](TFakeReader& r) { r.Names = {"Gone"}; }), TImportResult::Failed);
-    ASSERT_EQ(run.Host.Messages.size(), 1u);
-    EXPECT_EQ(run.Host.Messages[0].Text, "The workbook has no worksheet named Gone.");
-    EXPECT_EQ(run.Host.Messages[0].Caption, "Import error");
+    ExpectOneMessage(run.Host, "The workbook has no worksheet named Gone.", "Import error", TMessageIcon::Error);
     ExpectPreviousData(run);
 }
 
@@ -380,7 +371,6 @@ TEST(ImportProcedure, CountsAndTextNumbersFollowTheLocale)
                   TImportResult::Imported);
         EXPECT_EQ(run.Group.Item(1).FPrices.FData[6][0], c.Value);
         EXPECT_EQ(run.Host.StatusTexts, std::vector<std::string>{c.Status});
-        ASSERT_EQ(run.Host.Messages.size(), 1u);
-        EXPECT_EQ(run.Host.Messages[0].Text, c.Message);
+        ExpectOneMessage(run.Host, c.Message, "Data import", TMessageIcon::Information);
     }
 }

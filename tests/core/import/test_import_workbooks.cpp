@@ -8,6 +8,7 @@
 #include "import/core/ImportProcedure.h"
 
 using namespace pelmora;
+using pelmora::testing::ExpectOneMessage;
 using pelmora::testing::TRecordingHost;
 
 namespace {
@@ -54,9 +55,8 @@ TEST_P(ImportWorkbook, OneWorksheetWithABlankInItsName)
     }
     EXPECT_EQ(Group.FReadFromFile, file);
     EXPECT_EQ(Host.StatusTexts, std::vector<std::string>{"Assets: 2 ; Price observations: 10 ; File: " + file});
-    ASSERT_EQ(Host.Messages.size(), 1u);
-    EXPECT_EQ(Host.Messages[0].Text, "Data successfully imported.\r\n10 observations for 2 assets");
-    EXPECT_EQ(Host.Messages[0].Caption, "Data import");
+    ExpectOneMessage(Host, "Data successfully imported.\r\n10 observations for 2 assets", "Data import",
+                     TMessageIcon::Information);
 }
 
 TEST_P(ImportWorkbook, SeveralWorksheetsAreListedInOrderAndCancelChangesNothing)
@@ -79,21 +79,22 @@ TEST_P(ImportWorkbook, WorksheetsThatAreRefusedOrFail)
         const char* Sheet;
         const char* Message;
         const char* Caption;
+        TMessageIcon Icon;
     };
     const TCase cases[] = {
-        {"Only dates", "Error: At least two data columns expected, please check your data", "Data import"},
-        {"One row", "Error: At least two data observations expected, please check your data", "Data import"},
-        {"Not a number", "'n/a' is not a valid floating point value", "Import error"},
-        {"Constant", "Invalid floating point operation", "Import error"},
+        {"Only dates", "Error: At least two data columns expected, please check your data", "Data import",
+         TMessageIcon::Warning},
+        {"One row", "Error: At least two data observations expected, please check your data", "Data import",
+         TMessageIcon::Warning},
+        {"Not a number", "'n/a' is not a valid floating point value", "Import error", TMessageIcon::Error},
+        {"Constant", "Invalid floating point operation", "Import error", TMessageIcon::Error},
     };
     const std::string previous = Fixture("one_sheet");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Sheet);
         ASSERT_EQ(Import(previous, ""), TImportResult::Imported);
         EXPECT_NE(Import(Fixture("edge_cases"), c.Sheet), TImportResult::Imported);
-        ASSERT_EQ(Host.Messages.size(), 1u);
-        EXPECT_EQ(Host.Messages[0].Text, c.Message);
-        EXPECT_EQ(Host.Messages[0].Caption, c.Caption);
+        ExpectOneMessage(Host, c.Message, c.Caption, c.Icon);
         EXPECT_TRUE(Host.StatusTexts.empty());
         EXPECT_EQ(Group.FReadFromFile, previous);
         ASSERT_EQ(Group.FCount, 2);
