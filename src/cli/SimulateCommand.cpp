@@ -37,10 +37,9 @@ namespace pelmora::cli {
 namespace {
 
 const char* const SimulateUsage =
-    "simulate FILE [--sheet NAME] [--generator exhaustive|random] [--portfolios N | --seconds S]\n"
-    "                   [--seed K] [--size WxH] [--risk-free R] [--days D] [--palette P]\n"
-    "                   [--show-assets 0|1] [--cal 0|1] [--annualize 0|1] [--frontier 0|1]\n"
-    "                   [--png OUT.png] [--table OUT.tsv]";
+    "simulate FILE [--sheet NAME] [--generator exhaustive|random] [--portfolios N | --seconds S] "
+    "[--seed K] [--size WxH] [--risk-free R] [--days D] [--palette P] [--show-assets 0|1] [--cal 0|1] "
+    "[--annualize 0|1] [--frontier 0|1] [--png OUT.png] [--table OUT.tsv]";
 
 constexpr int32_t MaxImageSide = 10000;
 
