@@ -55,6 +55,9 @@ void RunLoop(TOptimizationRunState& state, TAssetGroup& group, const TParameters
 
     int32_t width = 0, height = 0;
     host.GetImageSize(width, height);
+    // An image without pixels fails in the chart bounds (division by zero), never in the matrix.
+    width = std::max(width, 0);
+    height = std::max(height, 0);
     LoadImageBasicParameters_Markowitz(state, group, width, height);
 
     state.DensityMatrix.Allocate(state.ChartMaxRow + 1, state.ChartMaxColumn + 1);

@@ -307,6 +307,17 @@ TEST(Simulation, ErrorsRunTheEndStepsAndReachTheCaller)
     }
 }
 
+TEST(Simulation, AnImageWithoutPixelsIsADivisionByZero)
+{
+    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{0, 406}, {754, 0}, {-5, -5}}) {
+        TestRun run(TwoAssetExample());
+        run.host.Width = w;
+        run.host.Height = h;
+        EXPECT_THROW(run.Go(), EZeroDivide) << w << " x " << h;
+        EXPECT_EQ(run.host.ResultsRebuilds, 1);
+    }
+}
+
 TEST(Simulation, AnErrorInTheEndStepsReplacesTheRunsError)
 {
     class TFailingHost : public TFakeRunHost {
