@@ -1,6 +1,5 @@
 #include "windows/BrowseGridModel.h"
 
-#include <QFont>
 #include <QLocale>
 #include <cmath>
 
@@ -120,11 +119,6 @@ QVariant TBrowseGridModel::headerData(int section, Qt::Orientation orientation, 
         if (orientation == Qt::Vertical && FKind == gkCorrelations)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    case Qt::FontRole: {
-        QFont f;
-        f.setBold(true);
-        return f;
-    }
     default:
         return {};
     }

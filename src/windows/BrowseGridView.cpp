@@ -66,6 +66,12 @@ TBrowseGridView::TBrowseGridView(QWidget* parent) : QTableView(parent)
     side->setDefaultSectionSize(fontMetrics().height() + 6);
     side->setHighlightSections(false);
 
+    for (QHeaderView* header : {top, side}) {
+        QFont bold = header->font();
+        bold.setBold(true);
+        header->setFont(bold);
+    }
+
     // The corner button of the table view carries the corner text of the grid.
     FCorner = findChild<QAbstractButton*>();
     if (FCorner)
@@ -102,9 +108,7 @@ void TBrowseGridView::PaintCorner(QWidget* corner)
         opt.textAlignment = FModel->CornerAlignment();
     }
     QPainter painter(corner);
-    QFont bold = horizontalHeader()->font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    opt.fontMetrics = QFontMetrics(bold);
+    painter.setFont(horizontalHeader()->font());
+    opt.fontMetrics = QFontMetrics(horizontalHeader()->font());
     corner->style()->drawControl(QStyle::CE_Header, &opt, &painter, corner);
 }

@@ -1,6 +1,7 @@
 #include "windows/ControlAnchors.h"
 
 #include <QEvent>
+#include <QTabWidget>
 #include <QWidget>
 
 TControlAnchors::TControlAnchors(QWidget* parent, QSize designSize)
@@ -9,12 +10,28 @@ TControlAnchors::TControlAnchors(QWidget* parent, QSize designSize)
     parent->installEventFilter(this);
 }
 
+TControlAnchors::TControlAnchors(QWidget* page, QTabWidget* pages, QSize pagesDesignSize)
+    : TControlAnchors(page, pagesDesignSize)
+{
+    FPages = pages;
+}
+
+QSize TControlAnchors::DesignSize() const
+{
+    if (!FPages)
+        return FDesignSize;
+    // The tab widget lays its pages out only while it is visible; until then the page keeps
+    // no size of its own and the controls wait for the first real one.
+    const QSize chrome = FPages->size() - FParent->size();
+    return FDesignSize - chrome;
+}
+
 void TControlAnchors::Place(QWidget* control, const QRect& designRect, unsigned anchors)
 {
     if (control->parentWidget() != FParent)
         control->setParent(FParent);
     FEntries.push_back({control, designRect, anchors});
-    control->setGeometry(AnchoredRect(designRect, anchors, FDesignSize, FParent->size()));
+    control->setGeometry(AnchoredRect(designRect, anchors, DesignSize(), FParent->size()));
 }
 
 QRect TControlAnchors::AnchoredRect(const QRect& r, unsigned anchors, QSize designSize, QSize actual)
@@ -40,9 +57,10 @@ QRect TControlAnchors::AnchoredRect(const QRect& r, unsigned anchors, QSize desi
 void TControlAnchors::Apply()
 {
     const QSize actual = FParent->size();
+    const QSize design = DesignSize();
     for (const TEntry& e : FEntries)
         if (e.Control)
-            e.Control->setGeometry(AnchoredRect(e.DesignRect, e.Anchors, FDesignSize, actual));
+            e.Control->setGeometry(AnchoredRect(e.DesignRect, e.Anchors, design, actual));
 }
 
 bool TControlAnchors::eventFilter(QObject* watched, QEvent* event)

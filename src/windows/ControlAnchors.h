@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <vector>
 
+class QTabWidget;
 class QWidget;
 
 enum TAnchor : unsigned {
@@ -28,6 +30,9 @@ public:
     // parent: the widget whose size the controls follow; designSize: its size at which the
     // rectangles given to Place are exact.
     TControlAnchors(QWidget* parent, QSize designSize);
+    // For a page of a tab widget: the design size is the page's size when the tab widget has its
+    // design size, whatever room the style takes for the tabs and the frame.
+    TControlAnchors(QWidget* page, QTabWidget* pages, QSize pagesDesignSize);
 
     // Makes control a child of the parent at designRect and keeps it anchored.
     void Place(QWidget* control, const QRect& designRect, unsigned anchors);
@@ -46,7 +51,10 @@ private:
         QRect DesignRect;
         unsigned Anchors;
     };
+    QSize DesignSize() const;
+
     QWidget* FParent;
     QSize FDesignSize;
+    QTabWidget* FPages = nullptr;
     std::vector<TEntry> FEntries;
 };

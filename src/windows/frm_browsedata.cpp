@@ -15,6 +15,7 @@
 #include "model/AssetGroup.h"
 #include "windows/BrowseGridModel.h"
 #include "windows/BrowseGridView.h"
+#include "optimization/chart/draw/ChartLibrary.h"
 #include "windows/ControlAnchors.h"
 #include "windows/DayNumbers.h"
 #include "windows/ElidedLabel.h"
@@ -23,8 +24,7 @@
 
 namespace {
 constexpr QSize ClientSize(784, 512);
-// The client area of a page of the page control at the window's opening size.
-constexpr QSize PageDesignSize(760, 468);
+constexpr QSize PagesDesignSize(768, 496);
 
 const char* const CorrelationsNote =
     "Note: Correlations are calculated employing pairwise samples. Standard deviations are "
@@ -56,6 +56,7 @@ TfrmBrowseData::TfrmBrowseData(TAssetGroup& group, QWidget* parent) : QWidget(pa
     setObjectName(QStringLiteral("frmBrowseData"));
     setWindowTitle(QStringLiteral("Browse data"));
     setProperty("helpContext", HelpContext);
+    pelmora::EnsureChartFonts();  // the Tahoma stand-in where the machine has no Tahoma
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(ClientSize);
     BuildControls();
@@ -68,7 +69,7 @@ void TfrmBrowseData::BuildControls()
     auto* windowAnchors = new TControlAnchors(this, ClientSize);
     pagecontrol_BrowseData = new QTabWidget;
     pagecontrol_BrowseData->setObjectName(QStringLiteral("pagecontrol_BrowseData"));
-    windowAnchors->Place(pagecontrol_BrowseData, {8, 8, 768, 496}, akAll);
+    windowAnchors->Place(pagecontrol_BrowseData, {QPoint(8, 8), PagesDesignSize}, akAll);
 
     tab_PricesChart = NewPage(pagecontrol_BrowseData, "tab_PricesChart", QStringLiteral("Prices chart"));
     tab_PricesChart->setProperty("helpContext", HelpContext);
@@ -78,7 +79,7 @@ void TfrmBrowseData::BuildControls()
     tab_Correlations->setProperty("helpContext", CorrelationsHelpContext);
 
     // Prices chart page.
-    auto* chartPage = new TControlAnchors(tab_PricesChart, PageDesignSize);
+    auto* chartPage = new TControlAnchors(tab_PricesChart, pagecontrol_BrowseData, PagesDesignSize);
     chart_Prices = new TPriceChartView;
     chart_Prices->setObjectName(QStringLiteral("chart_Prices"));
     chart_Prices->SetTitle(QStringLiteral("Prices for asset [Asset]"));
@@ -103,9 +104,9 @@ void TfrmBrowseData::BuildControls()
     grid_Prices = NewGrid("grid_Prices", FPricesModel);
     grid_Returns = NewGrid("grid_Returns", FReturnsModel);
     grid_Correlations = NewGrid("grid_Correlations", FCorrelationsModel);
-    (new TControlAnchors(tab_PricesMatrix, PageDesignSize))->Place(grid_Prices, {7, 8, 744, 451}, akAll);
-    (new TControlAnchors(tab_ReturnsMatrix, PageDesignSize))->Place(grid_Returns, {7, 8, 744, 451}, akAll);
-    auto* correlationsPage = new TControlAnchors(tab_Correlations, PageDesignSize);
+    (new TControlAnchors(tab_PricesMatrix, pagecontrol_BrowseData, PagesDesignSize))->Place(grid_Prices, {7, 8, 744, 451}, akAll);
+    (new TControlAnchors(tab_ReturnsMatrix, pagecontrol_BrowseData, PagesDesignSize))->Place(grid_Returns, {7, 8, 744, 451}, akAll);
+    auto* correlationsPage = new TControlAnchors(tab_Correlations, pagecontrol_BrowseData, PagesDesignSize);
     correlationsPage->Place(grid_Correlations, {7, 8, 744, 433}, akAll);
     Label1 = new TWordElidedLabel(QString::fromUtf8(CorrelationsNote));
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -18,6 +18,7 @@
 
 #include "model/AssetGroup.h"
 #include "model/NumberFormat.h"
+#include "support/browser_MdiHost.h"
 #include "support/browser_SampleData.h"
 #include "windows/BrowseGridModel.h"
 #include "windows/BrowseGridView.h"
@@ -104,8 +105,13 @@ void TestBrowseData::gridsOfTwoAssets()
     QCOMPARE(prices->headerData(0, Qt::Vertical, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                  Qt::AlignHorizontal_Mask,
              Qt::AlignRight);
-    QVERIFY(prices->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(w.PricesGrid()->horizontalHeader()->font().bold());
+    QVERIFY(w.PricesGrid()->verticalHeader()->font().bold());
 
+    QCOMPARE(w.Chart()->geometry(), QRect(2, 1, 755, 421));
+    QCOMPARE(w.AssetList()->geometry(), QRect(493, 439, 255, 21));
+    w.PageControl()->setCurrentIndex(1);
+    QCOMPARE(w.PricesGrid()->geometry(), QRect(7, 8, 744, 451));
     // The header row is 22 pixels high, the header column 100 wide.
     QCOMPARE(w.PricesGrid()->horizontalHeader()->height(), 22);
     QCOMPARE(w.PricesGrid()->verticalHeader()->width(), 100);
@@ -259,18 +265,12 @@ void TestBrowseData::opensCentredBelowTheRibbon()
 {
     TAssetGroup group;
     FillTwoAssets(group);
-    QMainWindow main;
-    auto* area = new QMdiArea;
-    main.setCentralWidget(area);
-    main.setProperty("ribbonHeight", 100);
-    main.resize(1200, 900);
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    testdata::TMdiHost host({1200, 900}, 100);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.Main));
     auto* w = new TfrmBrowseData(group);
-    QMdiSubWindow* sub = area->addSubWindow(w);
-    sub->show();
+    QMdiSubWindow* sub = host.Open(w);
     QCOMPARE(w->size(), QSize(784, 512));
-    const QSize client = area->size();
+    const QSize client = host.Area->size();
     const QSize outer = sub->frameGeometry().size();
     QCOMPARE(sub->pos(), QPoint(std::max(0, (client.width() - outer.width()) / 2),
                                 std::max(0, (client.height() - outer.height() - 100) / 2)));
@@ -318,20 +318,15 @@ void TestBrowseData::largeDataOpensLazily()
 // folder to write them to (tools/screenshots_windows.sh).
 void TestBrowseData::screenshots()
 {
-    const QString folder = qEnvironmentVariable("PELMORA_SCREENSHOTS");
+    const QString folder = testdata::ScreenshotFolder();
     if (folder.isEmpty())
         QSKIP("PELMORA_SCREENSHOTS is not set");
     TAssetGroup group;
     testdata::FillRandomWalk(group, 12, 750, 2012);
-    QMainWindow main;
-    auto* area = new QMdiArea;
-    main.setCentralWidget(area);
-    main.resize(1000, 700);
-    main.show();
+    testdata::TMdiHost host({1000, 700});
     auto* w = new TfrmBrowseData(group);
-    QMdiSubWindow* sub = area->addSubWindow(w);
-    sub->show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QMdiSubWindow* sub = host.Open(w);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.Main));
     const struct {
         int page;
         const char* file;
