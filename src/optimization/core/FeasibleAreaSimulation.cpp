@@ -12,7 +12,6 @@
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/core/WeightGenerators.h"
 
-using pelmora::CheckOrdered;
 using pelmora::FDiv;
 using pelmora::FSqrt;
 
@@ -56,6 +55,9 @@ void RunLoop(TOptimizationRunState& state, TAssetGroup& group, const TParameters
 
     int32_t width = 0, height = 0;
     host.GetImageSize(width, height);
+    // An image without pixels fails in the chart bounds (division by zero), never in the matrix.
+    width = std::max(width, 0);
+    height = std::max(height, 0);
     LoadImageBasicParameters_Markowitz(state, group, width, height);
 
     state.DensityMatrix.Allocate(state.ChartMaxRow + 1, state.ChartMaxColumn + 1);
@@ -63,11 +65,7 @@ void RunLoop(TOptimizationRunState& state, TAssetGroup& group, const TParameters
     const std::size_t size = std::size_t(std::max(n, 0));
     state.CurrentWeights.assign(size, 0.0);
     state.ExhaustiveCounts.assign(size, 0);
-    // The group sizes the optimum weights with its asset count; make sure before the loop writes them.
-    if (group.SharpeOptimumWeights.size() != size)
-        group.SharpeOptimumWeights.resize(size, 0.0);
-    if (group.StdDevOptimumWeights.size() != size)
-        group.StdDevOptimumWeights.resize(size, 0.0);
+    FitOptimumWeights(group);
 
     group.SharpeOptimum = -std::numeric_limits<double>::max();
     group.StdDevOptimum = std::numeric_limits<double>::max();
@@ -87,8 +85,6 @@ void RunLoop(TOptimizationRunState& state, TAssetGroup& group, const TParameters
     // Everything the turn reads, fetched once: the arrays are not resized while the loop runs.
     const TPortfolioModel model(group);
     double* const w = state.CurrentWeights.data();
-    double* const sharpeWeights = group.SharpeOptimumWeights.data();
-    double* const stdDevWeights = group.StdDevOptimumWeights.data();
     const double chartMinY = state.ChartMinY;
     const double chartInvRangeY = state.ChartInvRangeY;
     const double chartPixelsPerUnitX = state.ChartPixelsPerUnitX;
@@ -112,20 +108,8 @@ void RunLoop(TOptimizationRunState& state, TAssetGroup& group, const TParameters
         const double ret = model.Return(w);
         const double sd = FSqrt(model.Variance(w));
 
-        CheckOrdered(sd, group.StdDevOptimum);
-        if (sd < group.StdDevOptimum) {
-            group.StdDevOptimum = sd;
-            std::copy(w, w + n, stdDevWeights);
-        }
-
-        const double sharpe = FDiv(ret - rfDaily, sd);
-        CheckOrdered(sharpe, group.SharpeOptimum);
-        if (sharpe > group.SharpeOptimum) {
-            group.SharpeOptimum = sharpe;
-            group.SharpeOptimumReturn = ret;
-            group.SharpeOptimumStdDev = sd;
-            std::copy(w, w + n, sharpeWeights);
-        }
+        OfferStdDevCandidate(group, sd, w);
+        OfferSharpeCandidate(group, FDiv(ret - rfDaily, sd), ret, sd, w);
 
         const int32_t row = CellIndex((1.0 - (ret - chartMinY) * chartInvRangeY) * rowScale, maxRow);
         const int32_t column = CellIndex(sd * chartPixelsPerUnitX, maxColumn);

@@ -7,7 +7,6 @@
 #include "model/Random.h"
 #include "optimization/core/PortfolioMath.h"
 
-using pelmora::CheckOrdered;
 using pelmora::FDiv;
 using pelmora::FSqrt;
 
@@ -38,34 +37,18 @@ void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, con
     const double rfDaily = DailyRiskFreeRate(params);
     const TPortfolioModel model(group);
     const int32_t n = model.Count;
-    // The run sizes these arrays with the asset count; a caller that did not gets them sized
-    // here rather than reads and writes past their ends.
-    const std::size_t size = std::size_t(std::max(n, 0));
-    if (state.CurrentWeights.size() != size)
-        state.CurrentWeights.resize(size, 0.0);
-    if (group.SharpeOptimumWeights.size() != size)
-        group.SharpeOptimumWeights.resize(size, 0.0);
-    if (group.StdDevOptimumWeights.size() != size)
-        group.StdDevOptimumWeights.resize(size, 0.0);
+    // The run sizes the work vector with the asset count; a caller that did not gets it here.
+    if (state.CurrentWeights.size() != std::size_t(std::max(n, 0)))
+        state.CurrentWeights.resize(std::size_t(std::max(n, 0)), 0.0);
+    FitOptimumWeights(group);
     double* w = state.CurrentWeights.data();
 
     LoadNeighbour(w, group.SharpeOptimumWeights.data(), n);
     const double ret = model.Return(w);
     const double sd = FSqrt(model.Variance(w));
-    const double sharpe = FDiv(ret - rfDaily, sd);
-    CheckOrdered(sharpe, group.SharpeOptimum);
-    if (sharpe > group.SharpeOptimum) {
-        group.SharpeOptimum = sharpe;
-        group.SharpeOptimumReturn = ret;
-        group.SharpeOptimumStdDev = sd;
-        std::copy(w, w + n, group.SharpeOptimumWeights.begin());
-    }
+    OfferSharpeCandidate(group, FDiv(ret - rfDaily, sd), ret, sd, w);
 
     LoadNeighbour(w, group.StdDevOptimumWeights.data(), n);
     const double sdMin = FSqrt(model.Variance(w));
-    CheckOrdered(sdMin, group.StdDevOptimum);
-    if (sdMin < group.StdDevOptimum) {
-        group.StdDevOptimum = sdMin;
-        std::copy(w, w + n, group.StdDevOptimumWeights.begin());
-    }
+    OfferStdDevCandidate(group, sdMin, w);
 }

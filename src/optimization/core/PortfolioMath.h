@@ -3,10 +3,12 @@
 // sums are accumulated exactly in this order, so that every run gives the same bits: the
 // return over i; the variance first over the diagonal, then over the lower triangle row by row,
 // each term ((2 w_i) w_j) S_ij.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "model/AssetGroup.h"
+#include "model/FloatErrors.h"
 #include "model/Parameters.h"
 
 // Read-only views of the asset statistics a run evaluates portfolios with.
@@ -49,6 +51,39 @@ struct TPortfolioModel {
         return var;
     }
 };
+
+// The group sizes the optimum weights with its asset count; this makes sure of it before they
+// are written, rather than writing past their ends.
+inline void FitOptimumWeights(TAssetGroup& group)
+{
+    const std::size_t size = std::size_t(group.FCount > 0 ? group.FCount : 0);
+    if (group.SharpeOptimumWeights.size() != size)
+        group.SharpeOptimumWeights.resize(size, 0.0);
+    if (group.StdDevOptimumWeights.size() != size)
+        group.StdDevOptimumWeights.resize(size, 0.0);
+}
+
+// The optima keep the first portfolio found: only a strictly better one replaces them. A
+// comparison with NaN is an invalid operation.
+inline void OfferSharpeCandidate(TAssetGroup& group, double sharpe, double ret, double sd, const double* w)
+{
+    pelmora::CheckOrdered(sharpe, group.SharpeOptimum);
+    if (sharpe > group.SharpeOptimum) {
+        group.SharpeOptimum = sharpe;
+        group.SharpeOptimumReturn = ret;
+        group.SharpeOptimumStdDev = sd;
+        std::copy(w, w + group.SharpeOptimumWeights.size(), group.SharpeOptimumWeights.begin());
+    }
+}
+
+inline void OfferStdDevCandidate(TAssetGroup& group, double sd, const double* w)
+{
+    pelmora::CheckOrdered(sd, group.StdDevOptimum);
+    if (sd < group.StdDevOptimum) {
+        group.StdDevOptimum = sd;
+        std::copy(w, w + group.StdDevOptimumWeights.size(), group.StdDevOptimumWeights.begin());
+    }
+}
 
 // The daily risk-free rate (1 + FRiskFreeRate/100)^(1/FDaysPerYear) - 1. FDaysPerYear = 0 raises
 // EZeroDivide; a negative base with a fractional exponent raises EInvalidOp, a zero base with a

@@ -307,6 +307,17 @@ TEST(Simulation, ErrorsRunTheEndStepsAndReachTheCaller)
     }
 }
 
+TEST(Simulation, AnImageWithoutPixelsIsADivisionByZero)
+{
+    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{0, 406}, {754, 0}, {-5, -5}}) {
+        TestRun run(TwoAssetExample());
+        run.host.Width = w;
+        run.host.Height = h;
+        EXPECT_THROW(run.Go(), EZeroDivide) << w << " x " << h;
+        EXPECT_EQ(run.host.ResultsRebuilds, 1);
+    }
+}
+
 TEST(Simulation, AnErrorInTheEndStepsReplacesTheRunsError)
 {
     class TFailingHost : public TFakeRunHost {
@@ -333,4 +344,24 @@ TEST(Simulation, RandomRunsAreReproducibleFromTheSeed)
     };
     EXPECT_EQ(once(5u), once(5u));
     EXPECT_NE(once(5u).first, once(6u).first);
+}
+
+TEST(Simulation, CountersStopAtTheirLargestValueInsteadOfWrapping)
+{
+    TestRun run(TwoAssetExample());
+    run.host.StopAfterTurns = 201;
+    run.host.OnTurn = [&] {
+        if (run.host.Turns != 1)
+            return;
+        // As if the run had gone on for years: the counters at their limits.
+        run.state.PortfoliosAnalyzed = std::numeric_limits<int32_t>::max() - 1;
+        for (int32_t r = 0; r < run.state.DensityMatrix.RowCount(); ++r)
+            for (int32_t c = 0; c < run.state.DensityMatrix.ColumnCount(); ++c)
+                run.state.DensityMatrix[r][c] = std::numeric_limits<int32_t>::max() - 1;
+    };
+    run.Go();
+    EXPECT_EQ(run.state.PortfoliosAnalyzed, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(run.state.DensityMax, std::numeric_limits<int32_t>::max());
+    for (int32_t count : run.host.LastMatrix)
+        ASSERT_GE(count, std::numeric_limits<int32_t>::max() - 1);
 }

@@ -37,14 +37,17 @@ bool Drawable(const _POINTFLOAT& p)
     return Drawable(p.x) && Drawable(p.y);
 }
 
-// "Arial Narrow" 6 points bold, plain: the axis labels.
+// "Arial Narrow" 6 points bold: the axis labels. The glyphs are fitted to the pixel grid, with
+// grey edges as the desktop's font smoothing gives them; without smoothing an eight-pixel font
+// is barely legible.
 QFont LabelFont()
 {
     pelmora::EnsureChartFonts();
     QFont font(pelmora::ChartFontFamily(QStringLiteral("Arial Narrow")));
     font.setPixelSize(8);
     font.setBold(true);
-    font.setStyleStrategy(QFont::NoAntialias);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

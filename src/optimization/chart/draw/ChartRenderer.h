@@ -44,8 +44,9 @@ public:
     // Removes the picture (the image shows nothing until it is drawn again).
     void ClearPicture() { Picture = QImage(); }
 
-    // One frontier dot on Picture: a red ring three pixels wide with a yellow fill in the box
-    // (px - 2, H - dy - 2) to (px + 2, H - dy + 2), right and bottom exclusive, where
+    // One frontier dot on Picture: a circle in the box (px - 2, H - dy - 2) to (px + 2, H - dy + 2),
+    // right and bottom exclusive, filled yellow and outlined by a red pen three pixels wide (which
+    // at this size covers the fill: a red disc six pixels across), where
     // px = Trunc(W * sd / ChartMaxX) and dy = Trunc(H * (ret - ChartMinY) / (ChartMaxY - ChartMinY))
     // with W x H the size of ChartBitmap.
     void PlotPointAtRiskReturn(const TOptimizationRunState& state, double ADailyStandardDev,

@@ -92,7 +92,7 @@ void TPlainCanvas::TextOutOpaque(int x, int y, const QString& text, const QFont&
     const QFontMetrics fm(font, &FImage);
     QPainter painter(&FImage);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, font.styleStrategy() != QFont::NoAntialias);
     painter.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), QColor(brush));
     painter.setFont(font);
     painter.setPen(QColor(color));

@@ -1,7 +1,7 @@
 #pragma once
 // Plain raster drawing on a QImage, without antialiasing and on whole pixels: the operations the
 // chart's empty frame, density and frontier dots are drawn with. Pixels outside the raster are
-// dropped.
+// dropped. Text is smoothed as its font asks.
 #include <QColor>
 #include <QFont>
 #include <QImage>

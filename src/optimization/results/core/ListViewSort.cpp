@@ -33,15 +33,11 @@ void RemoveAll(std::string& text, std::string_view what)
         text.erase(pos, what.size());
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
+// The text without the blanks (spaces, tabs, line breaks) around it.
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    const std::size_t first = s.find_first_not_of(" \t\r\n");
+    return first == std::string_view::npos ? std::string_view() : s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 int CompareText(std::string_view a, std::string_view b)
