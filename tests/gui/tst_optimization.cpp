@@ -96,7 +96,7 @@ void TestOptimization::cleanup() { SetMessageBoxResponder({}); }
 void TestOptimization::opensOnTheEmptyChart()
 {
     TAssetGroup group;
-    testdata::FillRandomWalk(group, 4, 250, 11);
+    browsertest::FillRandomWalk(group, 4, 250, 11);
     TParameters params;
     TfrmOptimization w(group, params);
     w.show();
@@ -139,7 +139,7 @@ void TestOptimization::opensOnTheEmptyChart()
 void TestOptimization::boundsErrorStillOpensTheWindow()
 {
     TAssetGroup group;
-    testdata::FillAssetGroup(group, {"Only"}, {40910, 40911, 40912}, {{10.0, 11.0, 10.5}});
+    browsertest::FillAssetGroup(group, {"Only"}, {40910, 40911, 40912}, {{10.0, 11.0, 10.5}});
     TParameters params;
     TfrmOptimization w(group, params);
     w.show();
@@ -166,12 +166,12 @@ void TestOptimization::runStartedAndStoppedThroughTheButton()
     QFETCH(int, chartType);
     QFETCH(bool, frontier);
     TAssetGroup group;
-    testdata::FillRandomWalk(group, 5, 300, 3);
+    browsertest::FillRandomWalk(group, 5, 300, 3);
     TParameters params;
     params.FColorPalette = 2;  // grey density: pure red pixels come from the frontier dots only
     params.FDrawShortSalesFrontier = frontier;
 
-    testdata::TMdiHost host({1100, 800});
+    browsertest::TMdiHost host({1100, 800});
     auto* w = new TfrmOptimization(group, params);
     QMdiSubWindow* sub = host.Open(w);
     TfrmOptimization other(group, params);
@@ -234,7 +234,7 @@ void TestOptimization::runStartedAndStoppedThroughTheButton()
 void TestOptimization::startWithOneAssetReportsTheError()
 {
     TAssetGroup group;
-    testdata::FillAssetGroup(group, {"Only"}, {40910, 40911, 40912}, {{10.0, 11.0, 10.5}});
+    browsertest::FillAssetGroup(group, {"Only"}, {40910, 40911, 40912}, {{10.0, 11.0, 10.5}});
     TParameters params;
     TfrmOptimization w(group, params);
     w.show();
@@ -253,7 +253,7 @@ void TestOptimization::startWithOneAssetReportsTheError()
 void TestOptimization::resizeClearsThePicture()
 {
     TAssetGroup group;
-    testdata::FillRandomWalk(group, 3, 200, 5);
+    browsertest::FillRandomWalk(group, 3, 200, 5);
     TParameters params;
     TfrmOptimization w(group, params);
     w.show();
@@ -334,7 +334,7 @@ void TestOptimization::tintFollowsTheShownOrder()
 void TestOptimization::copiedTableText()
 {
     TAssetGroup group;
-    testdata::FillRandomWalk(group, 2, 100, 9);
+    browsertest::FillRandomWalk(group, 2, 100, 9);
     TParameters params;
     TfrmOptimization w(group, params);
     w.show();
@@ -373,7 +373,7 @@ void TestOptimization::copiedTableText()
 void TestOptimization::chartCopy()
 {
     TAssetGroup group;
-    testdata::FillRandomWalk(group, 3, 200, 5);
+    browsertest::FillRandomWalk(group, 3, 200, 5);
     TParameters params;
     TfrmOptimization w(group, params);
     w.show();
@@ -394,14 +394,14 @@ void TestOptimization::chartCopy()
 // folder to write them to (tools/screenshots_windows.sh).
 void TestOptimization::screenshots()
 {
-    const QString folder = testdata::ScreenshotFolder();
+    const QString folder = browsertest::ScreenshotFolder();
     if (folder.isEmpty())
         QSKIP("PELMORA_SCREENSHOTS is not set");
     TAssetGroup group;
-    testdata::FillRandomWalk(group, 12, 750, 2012);
+    browsertest::FillRandomWalk(group, 12, 750, 2012);
     TParameters params;
     params.FRiskFreeRate = 2.0;
-    testdata::TMdiHost host({1000, 700});
+    browsertest::TMdiHost host({1000, 700});
     auto* w = new TfrmOptimization(group, params);
     QMdiSubWindow* sub = host.Open(w);
     QVERIFY(QTest::qWaitForWindowExposed(&host.Main));

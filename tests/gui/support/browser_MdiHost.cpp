@@ -3,7 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-namespace testdata {
+namespace browsertest {
 
 TMdiHost::TMdiHost(QSize size, int ribbonHeight) : Area(new QMdiArea)
 {
@@ -23,4 +23,4 @@ QMdiSubWindow* TMdiHost::Open(QWidget* child)
 
 QString ScreenshotFolder() { return qEnvironmentVariable("PELMORA_SCREENSHOTS"); }
 
-}  // namespace testdata
+}  // namespace browsertest

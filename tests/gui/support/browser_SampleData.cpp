@@ -5,7 +5,7 @@
 
 #include "model/AssetGroup.h"
 
-namespace testdata {
+namespace browsertest {
 
 void FillAssetGroup(TAssetGroup& group, const std::vector<std::string>& names,
                     const std::vector<double>& dayNumbers, const std::vector<std::vector<double>>& prices)
@@ -62,4 +62,4 @@ void FillRandomWalk(TAssetGroup& group, int n, int t, unsigned seed, bool withSt
     }
 }
 
-}  // namespace testdata
+}  // namespace browsertest

@@ -5,7 +5,7 @@
 
 class TAssetGroup;
 
-namespace testdata {
+namespace browsertest {
 
 // Fills the group with the given names, day numbers and prices (prices[asset][t]), then
 // computes returns, means, covariances and correlations.
@@ -17,4 +17,4 @@ void FillAssetGroup(TAssetGroup& group, const std::vector<std::string>& names,
 // correlations (slow for hundreds of assets; without it the correlations are the identity).
 void FillRandomWalk(TAssetGroup& group, int n, int t, unsigned seed, bool withStatistics = true);
 
-}  // namespace testdata
+}  // namespace browsertest
