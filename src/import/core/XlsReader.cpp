@@ -188,8 +188,8 @@ void TXlsWorkbook::ReadSharedStrings(const TRecord& first, TRecordCursor& cursor
     TContinuedData data(first, cursor);
     data.U32();  // references to the strings in the workbook
     const uint32_t unique = data.U32();
-    // Each string takes at least three bytes; the declared count alone sizes nothing.
-    FSharedStrings.reserve(std::min<std::size_t>(unique, FStream.size() / 3));
+    // The declared count only sizes a first reservation; the table grows with what is there.
+    FSharedStrings.reserve(std::min<uint32_t>(unique, 65536));
     for (uint32_t i = 0; i < unique && !data.AtEnd(); ++i)
         FSharedStrings.push_back(data.UnicodeString16());
 }

@@ -60,6 +60,16 @@ TLayout Locate(const TBytes& file)
     return l;
 }
 
+// The fixture with the record after the workbook's BOF turned into a FILEPASS record, as an
+// encrypted workbook has it.
+TBytes WithFilePass(const std::string& name)
+{
+    TBytes f = LoadFixture(name);
+    const std::size_t bof = Locate(f).StreamOffset;
+    Put16(f, bof + 4 + (f[bof + 2] | (f[bof + 3] << 8)), 0x002F);
+    return f;
+}
+
 // Opens the bytes as the import does and reads every worksheet.
 void ReadEverything(const TBytes& bytes)
 {
@@ -164,21 +174,9 @@ TEST(XlsMalformed, EndsInAClearError)
              return f;
          },
          "larger than the file"},
-        {"encrypted (FILEPASS after BOF), xlwt",
-         [] {
-             TBytes f = LoadFixture("xlwt_mixed.xls");
-             const std::size_t bof = Locate(f).StreamOffset;
-             Put16(f, bof + 4 + (f[bof + 2] | (f[bof + 3] << 8)), 0x002F);
-             return f;
-         },
+        {"encrypted (FILEPASS after BOF), xlwt", [] { return WithFilePass("xlwt_mixed.xls"); },
          "The workbook is encrypted"},
-        {"encrypted (FILEPASS after BOF), LibreOffice",
-         [] {
-             TBytes f = LoadFixture("lo_formulas.xls");
-             const std::size_t bof = Locate(f).StreamOffset;
-             Put16(f, bof + 4 + (f[bof + 2] | (f[bof + 3] << 8)), 0x002F);
-             return f;
-         },
+        {"encrypted (FILEPASS after BOF), LibreOffice", [] { return WithFilePass("lo_formulas.xls"); },
          "The workbook is encrypted"},
         {"encrypted package of a newer workbook",
          [] { return CompoundFile(TBytes(5000, 1), u"EncryptedPackage"); }, "The workbook is encrypted"},
