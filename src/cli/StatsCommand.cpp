@@ -1,42 +1,18 @@
 // pelmora-cli stats FILE [--sheet NAME]: imports one worksheet exactly as "Load prices from XLS
 // file" does and prints the loaded data and its statistics as one JSON document.
-#include <algorithm>
-#include <exception>
 #include <iostream>
 #include <optional>
 
 #include "cli/CliArguments.h"
 #include "cli/CommandRegistry.h"
 #include "cli/Json.h"
-#include "import/core/ImportFromReader.h"
+#include "cli/SheetImport.h"
 
 namespace pelmora::cli {
 
 namespace {
 
 const char* const StatsUsage = "stats FILE [--sheet NAME]";
-
-// Answers the import's dialogs with the command's arguments and keeps the message that the
-// application would show for a refused or failed import.
-class TCliImportHost : public TImportHost {
-public:
-    TCliImportHost(std::string file, std::string sheet) : FFile(std::move(file)), FSheet(std::move(sheet)) {}
-
-    std::optional<std::string> ChooseFile() override { return FFile; }
-    std::string ChooseWorksheet(const std::vector<std::string>&) override { return FSheet; }
-    void ShowMessage(const std::string& text, const std::string&, TMessageIcon icon) override
-    {
-        if (icon != TMessageIcon::Information)
-            Problem = text;
-    }
-    void SetStatusText(const std::string&) override {}
-
-    std::optional<std::string> Problem;
-
-private:
-    std::string FFile;
-    std::string FSheet;
-};
 
 void WriteMatrix(TJsonWriter& json, const TRealMatrix& m)
 {
@@ -89,14 +65,6 @@ std::string StatsJson(const TAssetGroup& g, const std::string& file, const std::
     return json.Text();
 }
 
-std::string JoinNames(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "'" : ", '") + name + "'";
-    return text;
-}
-
 int RunStats(const std::vector<std::string>& args)
 {
     std::string file;
@@ -110,30 +78,11 @@ int RunStats(const std::vector<std::string>& args)
     }
 
     // The application ends silently when the workbook cannot be opened; here the user asked
-    // for this file, so say why.
-    std::unique_ptr<TWorkbookReader> reader;
-    std::vector<std::string> names;
-    try {
-        reader = OpenWorkbook(file);
-        names = reader->WorksheetNames();
-    } catch (const std::exception& e) {
-        return ReportFailure(e.what());
-    }
-    if (names.empty())
-        return ReportFailure("The workbook " + file + " has no worksheets.");
-    const std::string sheet = sheetOption.value_or(names.front());
-    if (std::find(names.begin(), names.end(), sheet) == names.end())
-        return ReportFailure("The workbook " + file + " has no worksheet named '" + sheet +
-                             "'; its worksheets are " + JoinNames(names) + ".");
-
-    TCliImportHost host(file, sheet);
+    // for this file, so the tool says why.
     TAssetGroup group;
-    const TWorkbookOpener openOnce = [&](const std::string& path) {
-        return reader ? std::move(reader) : OpenWorkbook(path);
-    };
-    const TImportResult result = ImportPricesWith(host, group, openOnce, TFormatSettings::English());
-    if (result != TImportResult::Imported)
-        return ReportFailure(host.Problem.value_or("Nothing was imported from " + file + "."));
+    std::string sheet;
+    if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet))
+        return ReportFailure(*problem);
 
     std::cout << StatsJson(group, file, sheet) << '\n';
     std::cout.flush();

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "import/core/ImportFromReader.h"
 #include "import/core/WorksheetTable.h"
@@ -91,6 +92,10 @@ TImportResult ImportPricesWith(TImportHost& host, TAssetGroup& group, const TWor
             return TImportResult::Refused;
         }
         FillGroup(fresh, table, fs);
+    } catch (const std::bad_alloc&) {
+        host.ShowMessage("There is not enough memory to import this worksheet.", ImportErrorCaption,
+                         TMessageIcon::Error);
+        return TImportResult::Failed;
     } catch (const std::exception& e) {
         host.ShowMessage(e.what(), ImportErrorCaption, TMessageIcon::Error);
         return TImportResult::Failed;

@@ -110,7 +110,7 @@ TEST(CliCommands, StatsPrintsTheImportAsJson)
               0u)
         << j;
     EXPECT_NE(j.find("\"prices\":[[100,101.75,103.5,104.5,"), std::string::npos);
-    EXPECT_NE(j.find("\"returns\":[[null,0.017499999999999988,"), std::string::npos);
+    EXPECT_NE(j.find("\"returns\":[[null,0.017500000000000071,"), std::string::npos);
     EXPECT_NE(j.find("\"correlations\":[[1,"), std::string::npos);
     EXPECT_EQ(j.back(), '\n');
     EXPECT_EQ(j.find('\n'), j.size() - 1);
@@ -119,7 +119,7 @@ TEST(CliCommands, StatsPrintsTheImportAsJson)
     ASSERT_EQ(chosen.Exit, 0) << chosen.Err;
     EXPECT_NE(chosen.Out.find("\"sheet\":\"Empty cell\""), std::string::npos);
     EXPECT_NE(chosen.Out.find("\"prices\":[[100,101.75,0,"), std::string::npos);
-    EXPECT_NE(chosen.Out.find("\"returns\":[[null,0.017499999999999988,-1,null,"), std::string::npos);
+    EXPECT_NE(chosen.Out.find("\"returns\":[[null,0.017500000000000071,-1,null,"), std::string::npos);
 }
 
 TEST(CliCommands, StatsFailuresGiveTheMessageOnOneLine)

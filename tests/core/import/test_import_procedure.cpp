@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 #include <stdexcept>
 
 #include "ImportTestSupport.h"
@@ -316,6 +317,23 @@ TEST(ImportProcedure, WorksheetThatCannotBeReadIsAnImportError)
     run.Host.File = "/tmp/broken.xlsx";
     EXPECT_EQ(run.Run([](TFakeReader& r) { r.Names = {"Gone"}; }), TImportResult::Failed);
     ExpectOneMessage(run.Host, "The workbook has no worksheet named Gone.", "Import error", TMessageIcon::Error);
+    ExpectPreviousData(run);
+
+    // A worksheet too large for the memory.
+    class THugeReader : public TFakeReader {
+    public:
+        TWorksheetTable ReadWorksheet(const std::string&) override { throw std::bad_alloc(); }
+    };
+    run.Host.Messages.clear();
+    EXPECT_EQ(ImportPricesWith(run.Host, run.Group,
+                               [](const std::string&) {
+                                   auto r = std::make_unique<THugeReader>();
+                                   r->Names = {"Huge"};
+                                   return std::unique_ptr<TWorkbookReader>(std::move(r));
+                               }),
+              TImportResult::Failed);
+    ExpectOneMessage(run.Host, "There is not enough memory to import this worksheet.", "Import error",
+                     TMessageIcon::Error);
     ExpectPreviousData(run);
 }
 
