@@ -135,7 +135,10 @@ QPoint TfrmMain::ChildWindowPlace(const QSize& outerSize) const
 QMdiSubWindow* TfrmMain::ShowChildWindow(QWidget* window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = FMdiArea->addSubWindow(window);
+    // A window that sets its own title-bar buttons (the parameters window) keeps them.
+    const Qt::WindowFlags flags =
+        window->windowFlags().testFlag(Qt::CustomizeWindowHint) ? window->windowFlags() : Qt::WindowFlags();
+    QMdiSubWindow* sub = FMdiArea->addSubWindow(window, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setFont(pelmora::WindowFont());
     sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
