@@ -198,3 +198,50 @@ TEST(AssetGroup, TakeLoadedDataFromMovesTheDataAndKeepsTheOptima)
     EXPECT_EQ(loaded.SharpeOptimum, 2.5);
     EXPECT_EQ(fresh.FCount, 0);
 }
+
+TEST(AssetGroup, EveryPairMatchesThePlainPairwiseFormulaBitForBit)
+{
+    // Twenty assets mixing complete series and series with gaps, so that blocks of complete
+    // partners, single complete pairs and pairs with gaps all occur.
+    const int32_t n = 20, T = 40;
+    TAssetGroup group;
+    group.SetAssetCount(n);
+    group.SetObservationsLength(T);
+    uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 134775813u + 1u;
+        return double(seed) / 4294967296.0;
+    };
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t t = 0; t < T; ++t)
+            group.Item(i).FPrices.FData[t][0] = (i == 5 || i == 17) && t % 7 == 3 ? NaN : 50 + 10 * next();
+    group.CalculateReturnsFromPrices();
+    group.CalculateMeansCorrelationsAndCovariances();
+
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t k = j + 1; k < n; ++k) {
+            const double* rj = group.Item(j).FReturns.FData[0];
+            const double* rk = group.Item(k).FReturns.FData[0];
+            int32_t m = 0;
+            double sj = 0, sk = 0;
+            for (int32_t t = 0; t < T; ++t)
+                if (!std::isnan(rj[t]) && !std::isnan(rk[t])) {
+                    ++m;
+                    sj += rj[t];
+                    sk += rk[t];
+                }
+            const double aj = sj / m, ak = sk / m;
+            double sjj = 0, skk = 0, sjk = 0;
+            for (int32_t t = 0; t < T; ++t)
+                if (!std::isnan(rj[t]) && !std::isnan(rk[t])) {
+                    const double dj = rj[t] - aj, dk = rk[t] - ak;
+                    sjj += dj * dj;
+                    skk += dk * dk;
+                    sjk += dj * dk;
+                }
+            const double c = sjk / m;
+            const double r = c / (std::sqrt(sjj / (m - 1)) * std::sqrt(skk / (m - 1)));
+            EXPECT_EQ(group.FCovariances.FData[j][k], c) << j << "," << k;
+            EXPECT_EQ(group.FCorrelations.FData[k][j], r) << j << "," << k;
+        }
+}

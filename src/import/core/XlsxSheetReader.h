@@ -1,0 +1,35 @@
+#pragma once
+// One worksheet part of an Office Open XML workbook, streamed row by row into a table.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/core/WorksheetTable.h"
+#include "import/core/ZipArchive.h"
+
+namespace pelmora {
+
+struct TXlsxSheetContext {
+    std::string SheetName;  // for messages
+    std::string PartName;   // for messages
+    // nullptr when the workbook has no shared strings
+    const std::vector<std::string>* SharedStrings = nullptr;
+    // per cell format: 1 when it shows a date or time
+    const std::vector<uint8_t>* DateStyles = nullptr;
+    bool Date1904 = false;
+};
+
+// The largest table the reader builds, in cells (records x columns and cells read alike).
+constexpr int64_t kMaxWorksheetCells = int64_t(1) << 24;
+
+// The sheet as the import sees it: row 1 gives the column names, rows 2 ... the last row that
+// holds a value give the records, columns 1 ... the last column that holds a value in any row.
+// Cells that only carry a style do not count. EWorkbookError when the part is damaged, refers
+// to shared strings the workbook lacks, or spans more than kMaxWorksheetCells.
+TWorksheetTable ReadXlsxSheet(TByteSource& source, const TXlsxSheetContext& context);
+
+// The day number of an ISO 8601 date ("2020-01-31", "2020-01-31T12:00:00", time zone ignored)
+// in the 1900 date system; false when the text is no such date.
+bool ParseIsoDate(std::string_view text, double& serial);
+
+}  // namespace pelmora
