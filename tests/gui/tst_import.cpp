@@ -36,10 +36,8 @@ private slots:
     void init()
     {
         ResetProgramState();
-        FWindow = std::make_unique<TfrmMain>(FFolder.Path() / "Pelmora.ini");
-        FWindow->resize(1100, 780);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        FWindow = OpenMainWindow(FFolder.Path() / "Pelmora.ini");
+        QVERIFY(FWindow);
     }
     void cleanup()
     {

@@ -67,10 +67,8 @@ private slots:
     void init()
     {
         ResetProgramState();
-        FWindow = std::make_unique<TfrmMain>(FFolder.Path() / "Pelmora.ini");
-        FWindow->resize(1200, 800);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        FWindow = OpenMainWindow(FFolder.Path() / "Pelmora.ini");
+        QVERIFY(FWindow);
     }
     void cleanup()
     {

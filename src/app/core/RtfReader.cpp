@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "import/core/XmlText.h"
+
 namespace pelmora {
 
 namespace {
@@ -23,25 +25,12 @@ char32_t FromCp1252(unsigned char byte)
     return byte;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
+// Surrogates and numbers beyond Unicode become the replacement character.
+void AppendCodePoint(std::string& out, char32_t cp)
 {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(uint32_t(cp), out);
 }
 
 int HexValue(char c)
@@ -419,7 +408,7 @@ private:
         const TRtfCharFormat& format = State().Format;
         if (FParagraph.Runs.empty() || !(FParagraph.Runs.back().Format == format))
             FParagraph.Runs.push_back({{}, format});
-        AppendUtf8(FParagraph.Runs.back().Text, cp);
+        AppendCodePoint(FParagraph.Runs.back().Text, cp);
     }
 
     void EndParagraph()

@@ -15,6 +15,7 @@
 #include "app/DialogSeam.h"
 #include "app/PelmoraResources.h"
 #include "app/SimulationGuard.h"
+#include "app/frm_main.h"
 #include "model/BasicParams.h"
 #include "model/NumberFormat.h"
 
@@ -176,6 +177,16 @@ std::string ReadTextFile(const std::filesystem::path& file)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::unique_ptr<TfrmMain> OpenMainWindow(const std::filesystem::path& settingsFile)
+{
+    auto window = std::make_unique<TfrmMain>(settingsFile);
+    window->resize(1200, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
 }
 
 }  // namespace pelmora::test

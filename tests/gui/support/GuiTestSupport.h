@@ -16,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 
 class QDialog;
 class TAssetGroup;
+class TfrmMain;
 
 namespace pelmora::test {
 
@@ -92,5 +94,9 @@ private:
 };
 
 std::string ReadTextFile(const std::filesystem::path& file);
+
+// A main window as the window tests use it: shown at a fixed size, its settings file in a
+// temporary folder; null when it could not be shown.
+std::unique_ptr<TfrmMain> OpenMainWindow(const std::filesystem::path& settingsFile);
 
 }  // namespace pelmora::test
