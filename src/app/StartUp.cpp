@@ -9,12 +9,14 @@
 #include "model/BasicParams.h"
 #include "model/NumberFormat.h"
 #include "model/SettingsFile.h"
+#include "optimization/chart/draw/ChartLibrary.h"
 
 namespace pelmora {
 
 void PrepareApplication()
 {
     InitPelmoraResources();
+    EnsureChartFonts();  // the stand-ins for Tahoma, Arial and Arial Narrow where they are missing
     QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     const QLocale locale = QLocale::system();

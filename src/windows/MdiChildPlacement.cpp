@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
-#include <QVariant>
 #include <QWidget>
 
 #include "app/core/ChildPlacement.h"
@@ -40,16 +39,15 @@ void SizeChildWindow(QWidget* content, QSize clientSize)
 void PlaceChildWindow(QWidget* content)
 {
     QMainWindow* main = MainWindowOf(content);
-    if (!main || !main->centralWidget())
+    if (!main)
         return;
     QWidget* outer = SubWindowOf(content);
     if (!outer)
         outer = content;
-    const QSize client = main->centralWidget()->size();
-    bool ok = false;
-    int ribbon = main->property("ribbonHeight").toInt(&ok);
-    if (!ok)
-        ribbon = 0;
+    // The main window's client area is the whole window inside its frame; its ribbon is the
+    // menu widget at the top.
+    const QSize client = main->size();
+    const int ribbon = main->menuWidget() ? main->menuWidget()->height() : 0;
     const QSize size = outer->frameGeometry().size();
     const TChildPosition p = ChildWindowPosition(client.width(), client.height(), ribbon, size.width(),
                                                  size.height());

@@ -2,8 +2,7 @@
 // Opening place and size of a child window of the main window.
 //
 // The main window is the top-level QMainWindow that holds the child (through its QMdiArea).
-// Its client area is the size of its centralWidget(), and the height of its ribbon is read from
-// its dynamic property "ribbonHeight" (an int; 0 when the property is not set). The child
+// Its client area is the window inside its frame, and its ribbon is its menu widget. The child
 // opens centred in that area below the ribbon, see pelmora::ChildWindowPosition.
 #include <QSize>
 

@@ -270,7 +270,7 @@ void TestBrowseData::opensCentredBelowTheRibbon()
     auto* w = new TfrmBrowseData(group);
     QMdiSubWindow* sub = host.Open(w);
     QCOMPARE(w->size(), QSize(784, 512));
-    const QSize client = host.Area->size();
+    const QSize client = host.Main.size();
     const QSize outer = sub->frameGeometry().size();
     QCOMPARE(sub->pos(), QPoint(std::max(0, (client.width() - outer.width()) / 2),
                                 std::max(0, (client.height() - outer.height() - 100) / 2)));

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include "optimization/chart/draw/ChartLibrary.h"
+
 #include "app/frm_EULA.h"
 #include "app/frm_about.h"
 #include "app/frm_main.h"
@@ -38,10 +40,7 @@ private slots:
             QSKIP("PELMORA_SCREENSHOT_DIR is not set");
         FOut = QDir(dir);
         QVERIFY(FOut.mkpath(QStringLiteral(".")));
-        // The program gets its Tahoma stand-in with the chart library's fonts; until then the
-        // pictures borrow the same font from the system so the layouts show as designed.
-        for (const char* font : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-            QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+        pelmora::EnsureChartFonts();  // as the program does at start-up
     }
 
     void init() { ResetProgramState(); }

@@ -8,8 +8,11 @@ namespace browsertest {
 TMdiHost::TMdiHost(QSize size, int ribbonHeight) : Area(new QMdiArea)
 {
     Main.setCentralWidget(Area);
-    if (ribbonHeight >= 0)
-        Main.setProperty("ribbonHeight", ribbonHeight);
+    if (ribbonHeight >= 0) {
+        auto* ribbon = new QWidget;
+        ribbon->setFixedHeight(ribbonHeight);
+        Main.setMenuWidget(ribbon);
+    }
     Main.resize(size);
     Main.show();
 }

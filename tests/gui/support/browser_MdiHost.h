@@ -11,7 +11,7 @@ namespace browsertest {
 
 class TMdiHost {
 public:
-    // ribbonHeight < 0: the main window has no "ribbonHeight" property.
+    // A ribbon of ribbonHeight pixels stands at the top as the menu widget; none when negative.
     explicit TMdiHost(QSize size, int ribbonHeight = -1);
     QMainWindow Main;
     QMdiArea* Area;
