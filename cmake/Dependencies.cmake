@@ -4,12 +4,12 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 
-# Debian's SimpleIni is header-only here, built against ICU for its UTF conversion.
-find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
+# Debian's SimpleIni is a compiled library built against ICU for its UTF conversion: the header
+# must see SI_CONVERT_ICU, and both the library and ICU are linked.
+pkg_check_modules(SIMPLEINI REQUIRED IMPORTED_TARGET simpleini)
 add_library(simpleini INTERFACE)
-target_include_directories(simpleini INTERFACE ${SIMPLEINI_INCLUDE_DIR})
 target_compile_definitions(simpleini INTERFACE SI_CONVERT_ICU)
-target_link_libraries(simpleini INTERFACE ICU::uc)
+target_link_libraries(simpleini INTERFACE PkgConfig::SIMPLEINI ICU::uc)
 
 if(PELMORA_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Charts Svg SvgWidgets Test)

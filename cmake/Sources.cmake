@@ -20,6 +20,7 @@ if(PELMORA_GUI)
   list(REMOVE_ITEM PELMORA_CHART_SOURCES ${SRC}/optimization/chart/draw/ChartLibrary.cpp)
   add_library(pelmora_chart STATIC ${PELMORA_CHART_SOURCES} ${SRC}/optimization/chart/draw/ChartLibrary.cpp)
   target_link_libraries(pelmora_chart PUBLIC pelmora_core Qt6::Gui)
+  include(${CMAKE_SOURCE_DIR}/cmake/ChartFonts.cmake)
 
   file(GLOB PELMORA_GUI_SOURCES CONFIGURE_DEPENDS
     ${SRC}/app/*.cpp ${SRC}/windows/*.cpp ${SRC}/*/window/*.cpp ${SRC}/*/*/window/*.cpp)

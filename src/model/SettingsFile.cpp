@@ -80,6 +80,7 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
 {
     CSimpleIniA ini;
     ini.SetUnicode(true);
+    ini.SetSpaces(false);  // key=value, as the file has always been written
     std::error_code ec;
     if (fs::exists(file, ec) && ini.LoadFile(file.c_str()) < 0)
         return false;  // never overwrite a file we could not read: its other sections would be lost

@@ -1,10 +1,225 @@
 #include "windows/frm_browsedata.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <algorithm>
+#include <cmath>
+
 #include "model/AssetGroup.h"
+#include "windows/BrowseGridModel.h"
+#include "windows/BrowseGridView.h"
+#include "optimization/chart/draw/ChartLibrary.h"
+#include "windows/ControlAnchors.h"
+#include "windows/DayNumbers.h"
+#include "windows/ElidedLabel.h"
+#include "windows/MdiChildPlacement.h"
+#include "windows/PriceChartView.h"
+
+namespace {
+constexpr QSize ClientSize(784, 512);
+constexpr QSize PagesDesignSize(768, 496);
+
+const char* const CorrelationsNote =
+    "Note: Correlations are calculated employing pairwise samples. Standard deviations are "
+    "sample-adjusted, Covariances are not sample-adjusted.";
+
+QWidget* NewPage(QTabWidget* pages, const char* name, const QString& caption)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    pages->addTab(page, caption);
+    return page;
+}
+
+TBrowseGridView* NewGrid(const char* name, TBrowseGridModel* model)
+{
+    auto* grid = new TBrowseGridView;
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->SetGridModel(model);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    return grid;
+}
+
+void PutTextOnClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+}  // namespace
 
 TfrmBrowseData::TfrmBrowseData(TAssetGroup& group, QWidget* parent) : QWidget(parent), FGroup(group)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmBrowseData"));
     setWindowTitle(QStringLiteral("Browse data"));
-    resize(784, 512);
+    setProperty("helpContext", HelpContext);
+    pelmora::EnsureChartFonts();  // the Tahoma stand-in where the machine has no Tahoma
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(ClientSize);
+    BuildControls();
 }
+
+QSize TfrmBrowseData::sizeHint() const { return ClientSize; }
+
+void TfrmBrowseData::BuildControls()
+{
+    auto* windowAnchors = new TControlAnchors(this, ClientSize);
+    pagecontrol_BrowseData = new QTabWidget;
+    pagecontrol_BrowseData->setObjectName(QStringLiteral("pagecontrol_BrowseData"));
+    windowAnchors->Place(pagecontrol_BrowseData, {QPoint(8, 8), PagesDesignSize}, akAll);
+
+    tab_PricesChart = NewPage(pagecontrol_BrowseData, "tab_PricesChart", QStringLiteral("Prices chart"));
+    tab_PricesChart->setProperty("helpContext", HelpContext);
+    tab_PricesMatrix = NewPage(pagecontrol_BrowseData, "tab_PricesMatrix", QStringLiteral("Historical prices"));
+    tab_ReturnsMatrix = NewPage(pagecontrol_BrowseData, "tab_ReturnsMatrix", QStringLiteral("Historical returns"));
+    tab_Correlations = NewPage(pagecontrol_BrowseData, "tab_Correlations", QStringLiteral("Return correlations"));
+    tab_Correlations->setProperty("helpContext", CorrelationsHelpContext);
+
+    // Prices chart page.
+    auto* chartPage = new TControlAnchors(tab_PricesChart, pagecontrol_BrowseData, PagesDesignSize);
+    chart_Prices = new TPriceChartView;
+    chart_Prices->setObjectName(QStringLiteral("chart_Prices"));
+    chart_Prices->SetTitle(QStringLiteral("Prices for asset [Asset]"));
+    chart_Prices->setContextMenuPolicy(Qt::CustomContextMenu);
+    chartPage->Place(chart_Prices, {2, 1, 755, 421}, akAll);
+
+    Label9 = new QLabel(QStringLiteral("Asset:"));
+    Label9->setObjectName(QStringLiteral("Label9"));
+    list_AssetsInPrices = new QComboBox;
+    list_AssetsInPrices->setObjectName(QStringLiteral("list_AssetsInPrices"));
+    list_AssetsInPrices->setEditable(false);
+    list_AssetsInPrices->setMaxVisibleItems(20);
+    Label9->setBuddy(list_AssetsInPrices);
+    chartPage->Place(Label9, {453, 442, Label9->sizeHint().width(), 13}, akRightBottom);
+    chartPage->Place(list_AssetsInPrices, {493, 439, 255, 21}, akRightBottom);
+    connect(list_AssetsInPrices, &QComboBox::currentIndexChanged, this, &TfrmBrowseData::list_AssetsInPricesChange);
+
+    // The three grids.
+    FPricesModel = new TBrowseGridModel(FGroup, TBrowseGridModel::gkPrices, this);
+    FReturnsModel = new TBrowseGridModel(FGroup, TBrowseGridModel::gkReturns, this);
+    FCorrelationsModel = new TBrowseGridModel(FGroup, TBrowseGridModel::gkCorrelations, this);
+    grid_Prices = NewGrid("grid_Prices", FPricesModel);
+    grid_Returns = NewGrid("grid_Returns", FReturnsModel);
+    grid_Correlations = NewGrid("grid_Correlations", FCorrelationsModel);
+    (new TControlAnchors(tab_PricesMatrix, pagecontrol_BrowseData, PagesDesignSize))->Place(grid_Prices, {7, 8, 744, 451}, akAll);
+    (new TControlAnchors(tab_ReturnsMatrix, pagecontrol_BrowseData, PagesDesignSize))->Place(grid_Returns, {7, 8, 744, 451}, akAll);
+    auto* correlationsPage = new TControlAnchors(tab_Correlations, pagecontrol_BrowseData, PagesDesignSize);
+    correlationsPage->Place(grid_Correlations, {7, 8, 744, 433}, akAll);
+    Label1 = new TWordElidedLabel(QString::fromUtf8(CorrelationsNote));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QPalette grey = Label1->palette();
+    grey.setColor(QPalette::WindowText, Qt::gray);
+    Label1->setPalette(grey);
+    correlationsPage->Place(Label1, {11, 448, 736, 13}, akLeftRightBottom);
+
+    // Context menus: one for the chart, one shared by the three grids.
+    popup_Browse = new QMenu(this);
+    popup_Browse->setObjectName(QStringLiteral("popup_Browse"));
+    Copypriceschart1 = popup_Browse->addAction(QStringLiteral("Copy &prices chart"));
+    Copypriceschart1->setObjectName(QStringLiteral("Copypriceschart1"));
+    connect(Copypriceschart1, &QAction::triggered, this, &TfrmBrowseData::Copypriceschart1Click);
+    connect(chart_Prices, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popup_Browse->popup(chart_Prices->mapToGlobal(pos)); });
+
+    popup_Prices = new QMenu(this);
+    popup_Prices->setObjectName(QStringLiteral("popup_Prices"));
+    Copypricesmatrix1 = popup_Prices->addAction(QStringLiteral("Copy prices &matrix"));
+    Copypricesmatrix1->setObjectName(QStringLiteral("Copypricesmatrix1"));
+    Copyreturnsmatrix1 = popup_Prices->addAction(QStringLiteral("Copy returns matrix"));
+    Copyreturnsmatrix1->setObjectName(QStringLiteral("Copyreturnsmatrix1"));
+    Copyreturncorrelations1 = popup_Prices->addAction(QStringLiteral("Copy return correlations matrix"));
+    Copyreturncorrelations1->setObjectName(QStringLiteral("Copyreturncorrelations1"));
+    connect(Copypricesmatrix1, &QAction::triggered, this, &TfrmBrowseData::Copypricesmatrix1Click);
+    connect(Copyreturnsmatrix1, &QAction::triggered, this, &TfrmBrowseData::Copyreturnsmatrix1Click);
+    connect(Copyreturncorrelations1, &QAction::triggered, this, &TfrmBrowseData::Copyreturncorrelations1Click);
+    for (TBrowseGridView* grid : {grid_Prices, grid_Returns, grid_Correlations})
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint& pos) { popup_Prices->popup(grid->viewport()->mapToGlobal(pos)); });
+}
+
+void TfrmBrowseData::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmBrowseData::FormShow()
+{
+    pagecontrol_BrowseData->setCurrentWidget(tab_PricesChart);
+    pelmora::SizeChildWindow(this, ClientSize);
+    pelmora::PlaceChildWindow(this);
+
+    // Each step fills what it can; a failure ends that step only and the next one runs.
+    try {
+        FillAssetList();
+    } catch (...) {
+    }
+    for (TBrowseGridModel* model : {FPricesModel, FReturnsModel, FCorrelationsModel}) {
+        try {
+            model->Fill();
+        } catch (...) {
+        }
+    }
+}
+
+void TfrmBrowseData::FillAssetList()
+{
+    {
+        const QSignalBlocker quiet(list_AssetsInPrices);
+        list_AssetsInPrices->clear();
+        for (int32_t i = 0; i < FGroup.FCount && std::size_t(i) < FGroup.Items.size(); ++i)
+            list_AssetsInPrices->addItem(QString::fromStdString(FGroup.Item(i).FName), i);
+    }
+    if (list_AssetsInPrices->count() > 0) {
+        const QSignalBlocker quiet(list_AssetsInPrices);
+        list_AssetsInPrices->setCurrentIndex(0);
+    }
+    if (list_AssetsInPrices->count() > 0)
+        list_AssetsInPricesChange();
+}
+
+void TfrmBrowseData::list_AssetsInPricesChange()
+{
+    const QVariant entry = list_AssetsInPrices->currentData();
+    if (!entry.isValid())
+        return;
+    const int i = entry.toInt();
+    if (i < 0 || i >= FGroup.FCount || std::size_t(i) >= FGroup.Items.size())
+        return;
+    const TAsset& asset = FGroup.Item(i);
+    chart_Prices->SetTitle(QStringLiteral("'") + QString::fromStdString(asset.FName) +
+                           QStringLiteral("' historical prices"));
+
+    const int32_t count = std::min(FGroup.FDates.FRowCount, asset.FPrices.FRowCount);
+    QList<QPointF> points;
+    points.reserve(count);
+    for (int32_t t = 0; t < count; ++t) {
+        const double price = asset.FPrices.FData[t][0];
+        const QDateTime when = pelmora::DayNumberToDateTime(FGroup.FDates.FData[t][0]);
+        // A missing price or date has no place on the chart; the line joins its neighbours.
+        if (!when.isValid() || !std::isfinite(price))
+            continue;
+        points.append(QPointF(double(when.toMSecsSinceEpoch()), price));
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    chart_Prices->SetPoints(points);
+}
+
+void TfrmBrowseData::Copypriceschart1Click()
+{
+    auto* data = new QMimeData;
+    data->setImageData(chart_Prices->ChartImage());
+    data->setData(QStringLiteral("image/svg+xml"), chart_Prices->ChartSvg());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TfrmBrowseData::Copypricesmatrix1Click() { PutTextOnClipboard(FPricesModel->GridText()); }
+void TfrmBrowseData::Copyreturnsmatrix1Click() { PutTextOnClipboard(FReturnsModel->GridText()); }
+void TfrmBrowseData::Copyreturncorrelations1Click() { PutTextOnClipboard(FCorrelationsModel->GridText()); }

@@ -1,14 +1,80 @@
 #pragma once
+// The data browser: a chart of one asset's prices, and the prices, returns and correlations
+// grids, each of which can be copied to the clipboard. It reads the asset group when it is
+// shown and changes nothing in it.
 #include <QWidget>
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
 class TAssetGroup;
+class TBrowseGridModel;
+class TBrowseGridView;
+class TPriceChartView;
+class TWordElidedLabel;
 
-// The data browser: a chart of one asset's prices and the prices, returns and correlations grids.
 class TfrmBrowseData : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 2000;
+    static constexpr int CorrelationsHelpContext = 2100;
+
     explicit TfrmBrowseData(TAssetGroup& group, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+
+    QTabWidget* PageControl() const { return pagecontrol_BrowseData; }
+    TPriceChartView* Chart() const { return chart_Prices; }
+    QComboBox* AssetList() const { return list_AssetsInPrices; }
+    TBrowseGridView* PricesGrid() const { return grid_Prices; }
+    TBrowseGridView* ReturnsGrid() const { return grid_Returns; }
+    TBrowseGridView* CorrelationsGrid() const { return grid_Correlations; }
+    TBrowseGridModel* PricesModel() const { return FPricesModel; }
+    TBrowseGridModel* ReturnsModel() const { return FReturnsModel; }
+    TBrowseGridModel* CorrelationsModel() const { return FCorrelationsModel; }
+    QMenu* ChartMenu() const { return popup_Browse; }
+    QMenu* GridMenu() const { return popup_Prices; }
+
+public slots:
+    void list_AssetsInPricesChange();
+    void Copypriceschart1Click();
+    void Copypricesmatrix1Click();
+    void Copyreturnsmatrix1Click();
+    void Copyreturncorrelations1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void BuildControls();
+    void FormShow();
+    void FillAssetList();
+
     TAssetGroup& FGroup;
+    bool FShown = false;
+
+    QTabWidget* pagecontrol_BrowseData = nullptr;
+    QWidget* tab_PricesChart = nullptr;
+    QWidget* tab_PricesMatrix = nullptr;
+    QWidget* tab_ReturnsMatrix = nullptr;
+    QWidget* tab_Correlations = nullptr;
+    TPriceChartView* chart_Prices = nullptr;
+    QLabel* Label9 = nullptr;
+    QComboBox* list_AssetsInPrices = nullptr;
+    TBrowseGridView* grid_Prices = nullptr;
+    TBrowseGridView* grid_Returns = nullptr;
+    TBrowseGridView* grid_Correlations = nullptr;
+    TWordElidedLabel* Label1 = nullptr;
+    QMenu* popup_Browse = nullptr;
+    QMenu* popup_Prices = nullptr;
+    QAction* Copypriceschart1 = nullptr;
+    QAction* Copypricesmatrix1 = nullptr;
+    QAction* Copyreturnsmatrix1 = nullptr;
+    QAction* Copyreturncorrelations1 = nullptr;
+
+    TBrowseGridModel* FPricesModel = nullptr;
+    TBrowseGridModel* FReturnsModel = nullptr;
+    TBrowseGridModel* FCorrelationsModel = nullptr;
 };

@@ -1,12 +1,9 @@
-#include <QApplication>
-#include <QLabel>
+// Pelmora: mean-variance analysis of long-only portfolios. The program reads no command-line
+// options of its own; its settings live in Pelmora.ini.
+#include "app/StartUp.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QLabel placeholder("Pelmora is being built: the windows arrive soon.");
-    placeholder.setWindowTitle("Pelmora");
-    placeholder.resize(480, 120);
-    placeholder.show();
-    return app.exec();
+    pelmora::TPelmoraApplication app(argc, argv);
+    return pelmora::RunPelmora(app);
 }

@@ -1,12 +1,274 @@
 #include "optimization/window/frm_optimization.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <exception>
+
+#include "app/MessageBoxes.h"
+#include "app/SimulationGuard.h"
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
+#include "optimization/chart/core/ChartGeometry.h"
+#include "optimization/core/FeasibleAreaSimulation.h"
+#include "optimization/results/core/ResultsTable.h"
+#include "optimization/results/window/ReportListView.h"
+#include "optimization/window/OptimizationRunHost.h"
+#include "optimization/window/RiskReturnImage.h"
+#include "optimization/chart/draw/ChartLibrary.h"
+#include "windows/ControlAnchors.h"
+#include "windows/MdiChildPlacement.h"
+
+namespace {
+constexpr QSize ClientSize(784, 495);
+constexpr QSize PagesDesignSize(768, 479);
+
+// A filled rectangle without outline.
+class TFilledShape : public QWidget {
+public:
+    explicit TFilledShape(const QColor& color) : FColor(color) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FColor); }
+
+private:
+    QColor FColor;
+};
+
+QLabel* WhiteLabel(const char* name, const QString& text, bool bold)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(p);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
+// Marks the process as running a simulation for as long as it lives.
+class TSimulationRunningScope {
+public:
+    TSimulationRunningScope() { pelmora::SetSimulationRunning(true); }
+    ~TSimulationRunningScope() { pelmora::SetSimulationRunning(false); }
+    TSimulationRunningScope(const TSimulationRunningScope&) = delete;
+    TSimulationRunningScope& operator=(const TSimulationRunningScope&) = delete;
+};
+}  // namespace
 
 TfrmOptimization::TfrmOptimization(TAssetGroup& group, TParameters& params, QWidget* parent)
-    : QWidget(parent), FGroup(group), FParams(params)
+    : QWidget(parent), FGroup(group), FParams(params), FHost(std::make_unique<TOptimizationRunHost>(*this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmOptimization"));
     setWindowTitle(QStringLiteral("Portfolio optimization"));
-    resize(784, 495);
+    setProperty("helpContext", HelpContext);
+    pelmora::EnsureChartFonts();  // the Tahoma stand-in where the machine has no Tahoma
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(ClientSize);
+    BuildControls();
+}
+
+TfrmOptimization::~TfrmOptimization() = default;
+
+QSize TfrmOptimization::sizeHint() const { return ClientSize; }
+
+void TfrmOptimization::BuildControls()
+{
+    pages_Portfolio = new QTabWidget;
+    pages_Portfolio->setObjectName(QStringLiteral("pages_Portfolio"));
+    (new TControlAnchors(this, ClientSize))->Place(pages_Portfolio, {QPoint(8, 8), PagesDesignSize}, akAll);
+
+    tab_FeasibleArea = new QWidget;
+    tab_FeasibleArea->setObjectName(QStringLiteral("tab_FeasibleArea"));
+    tab_FeasibleArea->setProperty("helpContext", HelpContext);
+    pages_Portfolio->addTab(tab_FeasibleArea, QStringLiteral("Feasible area chart"));
+    tab_Optimization = new QWidget;
+    tab_Optimization->setObjectName(QStringLiteral("tab_Optimization"));
+    tab_Optimization->setProperty("helpContext", ResultsHelpContext);
+    pages_Portfolio->addTab(tab_Optimization, QStringLiteral("Portfolio optimization"));
+
+    auto* chartPage = new TControlAnchors(tab_FeasibleArea, pages_Portfolio, PagesDesignSize);
+    img_RiskReturnGraph = new TRiskReturnImage;
+    img_RiskReturnGraph->setObjectName(QStringLiteral("img_RiskReturnGraph"));
+    img_RiskReturnGraph->SetPicture(&FRenderer.Picture);
+    img_RiskReturnGraph->setContextMenuPolicy(Qt::CustomContextMenu);
+    chartPage->Place(img_RiskReturnGraph, {3, 3, 754, 406}, akAll);
+
+    Shape3 = new TFilledShape(QColor(90, 123, 194));
+    Shape3->setObjectName(QStringLiteral("Shape3"));
+    chartPage->Place(Shape3, {3, 413, 754, 35}, akLeftRightBottom);
+    Shape4 = new TFilledShape(QColor(47, 73, 128));
+    Shape4->setObjectName(QStringLiteral("Shape4"));
+    chartPage->Place(Shape4, {3, 413, 10, 35}, akLeftBottom);
+
+    Label4 = WhiteLabel("Label4", QStringLiteral("Chart type:"), true);
+    chartPage->Place(Label4, {21, 423, 63, 13}, akLeftBottom);
+    lst_PortfolioChartType = new QComboBox;
+    lst_PortfolioChartType->setObjectName(QStringLiteral("lst_PortfolioChartType"));
+    lst_PortfolioChartType->setEditable(false);
+    Label4->setBuddy(lst_PortfolioChartType);
+    chartPage->Place(lst_PortfolioChartType, {95, 420, 179, 21}, akLeftBottom);
+    btn_StartDrawing = new QPushButton(QStringLiteral("Start simulation"));
+    btn_StartDrawing->setObjectName(QStringLiteral("btn_StartDrawing"));
+    connect(btn_StartDrawing, &QPushButton::clicked, this, &TfrmOptimization::btn_StartDrawingClick);
+    chartPage->Place(btn_StartDrawing, {283, 418, 117, 25}, akLeftBottom);
+    lbl_Status = WhiteLabel("lbl_Status", QString(), false);
+    lbl_Status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    chartPage->Place(lbl_Status, {411, 424, 337, 13}, akLeftRightBottom);
+
+    listview_Results = new TReportListView;
+    listview_Results->setObjectName(QStringLiteral("listview_Results"));
+    listview_Results->setContextMenuPolicy(Qt::CustomContextMenu);
+    (new TControlAnchors(tab_Optimization, pages_Portfolio, PagesDesignSize))->Place(listview_Results, {13, 13, 731, 425}, akAll);
+
+    popupOptimization = new QMenu(this);
+    popupOptimization->setObjectName(QStringLiteral("popupOptimization"));
+    Copycharttoclipboard1 = popupOptimization->addAction(QStringLiteral("Copy feasible portfolios &chart to clipboard"));
+    Copycharttoclipboard1->setObjectName(QStringLiteral("Copycharttoclipboard1"));
+    Copycompositiontable1 = popupOptimization->addAction(QStringLiteral("Copy composition &table to clipboard"));
+    Copycompositiontable1->setObjectName(QStringLiteral("Copycompositiontable1"));
+    connect(Copycharttoclipboard1, &QAction::triggered, this, &TfrmOptimization::Copycharttoclipboard1Click);
+    connect(Copycompositiontable1, &QAction::triggered, this, &TfrmOptimization::Copycompositiontable1Click);
+    connect(img_RiskReturnGraph, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupOptimization->popup(img_RiskReturnGraph->mapToGlobal(pos)); });
+    connect(listview_Results, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popupOptimization->popup(listview_Results->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TfrmOptimization::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmOptimization::FormShow()
+{
+    pages_Portfolio->setCurrentWidget(tab_FeasibleArea);
+    pelmora::SizeChildWindow(this, ClientSize);
+    pelmora::PlaceChildWindow(this);
+    FRunState.SimulationRunning = false;
+    FRunState.ImageCopyInProgress = false;
+    FRenderer.ChartBitmap = QImage();
+
+    {
+        const QSignalBlocker quiet(lst_PortfolioChartType);
+        lst_PortfolioChartType->clear();
+        lst_PortfolioChartType->addItem(QStringLiteral("Exhaustive combinations"));
+        lst_PortfolioChartType->addItem(QStringLiteral("Random portfolios"));
+        lst_PortfolioChartType->setCurrentIndex(0);
+    }
+
+    // The empty chart with its grid and labels. Bounds that cannot be computed (one asset, or
+    // all means equal) are reported; the window opens all the same, with an empty image.
+    try {
+        LoadImageBasicParameters_Markowitz(FRunState, FGroup, img_RiskReturnGraph->width(),
+                                           img_RiskReturnGraph->height());
+        FRenderer.ClearImageAndDrawBasicFeatures(FRunState, FParams, img_RiskReturnGraph->size());
+        FRenderer.ShowChartBitmap();
+        ShowPicture();
+    } catch (const std::exception& e) {
+        ShowErrorBox(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TfrmOptimization::ShowPicture() { img_RiskReturnGraph->update(); }
+
+void TfrmOptimization::closeEvent(QCloseEvent* event)
+{
+    // The run executes inside this window's button handler; the window must outlive it.
+    if (FRunState.SimulationRunning) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TfrmOptimization::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The picture no longer fits the image; it stays empty until the next redraw.
+    if (FShown && event->oldSize().isValid() && event->oldSize() != event->size()) {
+        FRenderer.ClearPicture();
+        ShowPicture();
+    }
+}
+
+void TfrmOptimization::btn_StartDrawingClick()
+{
+    if (FRunState.SimulationRunning) {
+        // The Stop request: the running loop ends after its current turn.
+        FRunState.SimulationRunning = false;
+    } else {
+        if (pelmora::AnySimulationRunning()) {
+            ShowMessage(this, QString::fromLatin1(pelmora::SimulationRunningText),
+                        QString::fromLatin1(pelmora::SimulationRunningCaption), TBoxIcon::Warning);
+            return;
+        }
+        try {
+            const TSimulationRunningScope running;
+            FeasibleArea_Markowitz_DrawingSequence();
+        } catch (const std::exception& e) {
+            ShowErrorBox(this, QString::fromStdString(e.what()));
+            return;
+        }
+    }
+    if (FParams.FDrawShortSalesFrontier)
+        DrawFrontier();
+}
+
+void TfrmOptimization::FeasibleArea_Markowitz_DrawingSequence()
+{
+    ::FeasibleArea_Markowitz_DrawingSequence(FRunState, FGroup, FParams, *FHost);
+}
+
+void TfrmOptimization::CopyDensityMatrixToImage()
+{
+    FRenderer.CopyDensityMatrixToImage(FRunState, FGroup, FParams, img_RiskReturnGraph->size());
+    ShowPicture();
+}
+
+void TfrmOptimization::DrawFrontier()
+{
+    FRenderer.DrawFrontier(FRunState, FGroup);
+    ShowPicture();
+}
+
+void TfrmOptimization::CopyResultsToListView()
+{
+    listview_Results->SetTable(ResultsTableColumns(), ResultsTableRows(FGroup));
+}
+
+void TfrmOptimization::Copycharttoclipboard1Click()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (FRenderer.Picture.isNull())
+        clipboard->clear();
+    else
+        clipboard->setImage(FRenderer.Picture);
+}
+
+void TfrmOptimization::Copycompositiontable1Click()
+{
+    try {
+        if (const std::optional<std::string> text = listview_Results->TabSeparatedText())
+            QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
+    } catch (...) {
+        // A table that cannot be copied leaves the clipboard as it was.
+    }
 }

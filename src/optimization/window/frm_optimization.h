@@ -1,16 +1,89 @@
 #pragma once
+// The optimisation window: the feasible-area chart with its simulation run, and the results
+// table of the last run. Each window keeps its own run state and chart rasters; only one run
+// may be in progress in the process at a time.
 #include <QWidget>
+#include <memory>
 
+#include "optimization/chart/draw/ChartRenderer.h"
+#include "optimization/core/RunState.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
 class TAssetGroup;
+class TOptimizationRunHost;
 class TParameters;
+class TReportListView;
+class TRiskReturnImage;
 
-// The optimisation window: the feasible-area chart with its simulation, and the results table.
 class TfrmOptimization : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 5000;
+    static constexpr int ResultsHelpContext = 5100;
+
     TfrmOptimization(TAssetGroup& group, TParameters& params, QWidget* parent = nullptr);
+    ~TfrmOptimization() override;
+
+    QSize sizeHint() const override;
+
+    // The run: the whole simulation takes place inside it and it returns when the run has ended.
+    void FeasibleArea_Markowitz_DrawingSequence();
+    // The periodic redraw of a run: empty chart, density, asset marks and allocation line.
+    void CopyDensityMatrixToImage();
+    // The efficient frontier with short sales over the picture shown.
+    void DrawFrontier();
+    // Rebuilds the results table from the optimum fields of the asset group.
+    void CopyResultsToListView();
+
+    const TOptimizationRunState& RunState() const { return FRunState; }
+    const TChartRenderer& Renderer() const { return FRenderer; }
+    QTabWidget* Pages() const { return pages_Portfolio; }
+    TRiskReturnImage* Image() const { return img_RiskReturnGraph; }
+    QComboBox* ChartTypeList() const { return lst_PortfolioChartType; }
+    QPushButton* StartButton() const { return btn_StartDrawing; }
+    QLabel* StatusLabel() const { return lbl_Status; }
+    TReportListView* ResultsList() const { return listview_Results; }
+    QMenu* PopupMenu() const { return popupOptimization; }
+
+public slots:
+    void btn_StartDrawingClick();
+    void Copycharttoclipboard1Click();
+    void Copycompositiontable1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void BuildControls();
+    void FormShow();
+    void ShowPicture();
+
     TAssetGroup& FGroup;
     TParameters& FParams;
+    TOptimizationRunState FRunState;
+    TChartRenderer FRenderer;
+    std::unique_ptr<TOptimizationRunHost> FHost;
+    bool FShown = false;
+
+    QTabWidget* pages_Portfolio = nullptr;
+    QWidget* tab_FeasibleArea = nullptr;
+    QWidget* tab_Optimization = nullptr;
+    TRiskReturnImage* img_RiskReturnGraph = nullptr;
+    QWidget* Shape3 = nullptr;
+    QWidget* Shape4 = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* lst_PortfolioChartType = nullptr;
+    QPushButton* btn_StartDrawing = nullptr;
+    QLabel* lbl_Status = nullptr;
+    TReportListView* listview_Results = nullptr;
+    QMenu* popupOptimization = nullptr;
+    QAction* Copycharttoclipboard1 = nullptr;
+    QAction* Copycompositiontable1 = nullptr;
 };

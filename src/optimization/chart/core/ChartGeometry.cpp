@@ -15,9 +15,8 @@ void LoadImageBasicParameters_Markowitz(TOptimizationRunState& state, const TAss
     state.ChartMinY = state.ChartMinY - 35 * step;
     state.ChartMaxY = state.ChartMaxY + 10 * step;
     state.ChartInvRangeY = FDiv(1.0, state.ChartMaxY - state.ChartMinY);
-    double maxX = pelmora::FSqrt(group.FCovariances.MaximumValue());
-    maxX = maxX + FDiv(maxX, W) * 20;
-    state.ChartMaxX = maxX;
+    state.ChartMaxX = pelmora::FSqrt(group.FCovariances.MaximumValue());
+    state.ChartMaxX = state.ChartMaxX + FDiv(state.ChartMaxX, W) * 20;
     state.ChartMaxRow = imageHeight - 1;
     state.ChartMaxColumn = imageWidth - 1;
     state.ChartPixelsPerUnitX = FDiv(double(state.ChartMaxColumn), state.ChartMaxX);

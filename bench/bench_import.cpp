@@ -1,0 +1,123 @@
+// Time of "Load prices from XLS file" end to end on a workbook of 200 assets x 5,000 days, as
+// .xlsx and as .xls, and of its stages: reading the worksheet, filling the group, statistics.
+// The workbooks are written once into the temporary folder by tools/make_import_fixtures.py.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import/core/ImportProcedure.h"
+#include "import/core/WorkbookReader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path BenchDir = fs::temp_directory_path() / "pelmora-bench-import";
+
+std::string Workbook(const char* extension)
+{
+    const fs::path file = BenchDir / (std::string("bench_200x5000.") + extension);
+    if (fs::exists(BenchDir / "bench_200x5000.xlsx") && fs::exists(BenchDir / "bench_200x5000.xls"))
+        return file.string();
+    std::fprintf(stderr, "Writing the benchmark workbooks into %s ...\n", BenchDir.c_str());
+    std::string python = "/usr/bin/python3";
+    std::string script = PELMORA_SOURCE_DIR "/tools/make_import_fixtures.py";
+    std::string option = "--bench";
+    std::string dir = BenchDir.string();
+    char* argv[] = {python.data(), script.data(), option.data(), dir.data(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0)
+        waitpid(pid, &status, 0);
+    if (status != 0) {
+        std::fprintf(stderr, "tools/make_import_fixtures.py --bench failed\n");
+        std::exit(1);
+    }
+    return file.string();
+}
+
+class TSilentHost : public pelmora::TImportHost {
+public:
+    explicit TSilentHost(std::string file) : FFile(std::move(file)) {}
+    std::optional<std::string> ChooseFile() override { return FFile; }
+    std::string ChooseWorksheet(const std::vector<std::string>& names) override { return names.front(); }
+    void ShowMessage(const std::string& text, const std::string&, pelmora::TMessageIcon icon) override
+    {
+        if (icon != pelmora::TMessageIcon::Information)
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    void SetStatusText(const std::string&) override {}
+
+private:
+    std::string FFile;
+};
+
+void ImportEndToEnd(benchmark::State& state, const char* extension)
+{
+    TSilentHost host(Workbook(extension));
+    TAssetGroup group;
+    for (auto _ : state) {
+        if (pelmora::ImportPrices(host, group) != pelmora::TImportResult::Imported)
+            state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(group.FCorrelations.FData[0][1]);
+    }
+}
+
+void ReadWorksheet(benchmark::State& state, const char* extension)
+{
+    const std::string file = Workbook(extension);
+    for (auto _ : state) {
+        auto reader = pelmora::OpenWorkbook(file);
+        const pelmora::TWorksheetTable table = reader->ReadWorksheet(reader->WorksheetNames().front());
+        benchmark::DoNotOptimize(table.RecordCount());
+    }
+}
+
+void FillAndReturns(benchmark::State& state)
+{
+    auto reader = pelmora::OpenWorkbook(Workbook("xlsx"));
+    const pelmora::TWorksheetTable table = reader->ReadWorksheet(reader->WorksheetNames().front());
+    const int32_t c = table.FieldCount(), r = table.RecordCount();
+    for (auto _ : state) {
+        TAssetGroup group;
+        group.SetAssetCount(c - 1);
+        group.SetObservationsLength(r);
+        for (int32_t i = 1; i <= r; ++i) {
+            group.FDates.FData[i - 1][0] = pelmora::CellAsFloat(table, i, 0);
+            for (int32_t j = 1; j < c; ++j)
+                group.Item(j - 1).FPrices.FData[i - 1][0] = pelmora::CellAsFloat(table, i, j);
+        }
+        group.CalculateReturnsFromPrices();
+        benchmark::DoNotOptimize(group.Item(0).FReturns.FData[1][0]);
+    }
+}
+
+void Statistics(benchmark::State& state)
+{
+    TSilentHost host(Workbook("xlsx"));
+    TAssetGroup group;
+    pelmora::ImportPrices(host, group);
+    for (auto _ : state) {
+        group.CalculateMeansCorrelationsAndCovariances();
+        benchmark::DoNotOptimize(group.FCorrelations.FData[0][1]);
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(ImportEndToEnd, xlsx, "xlsx")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ImportEndToEnd, xls, "xls")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ReadWorksheet, xlsx, "xlsx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadWorksheet, xls, "xls")->Unit(benchmark::kMillisecond);
+BENCHMARK(FillAndReturns)->Unit(benchmark::kMillisecond);
+BENCHMARK(Statistics)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

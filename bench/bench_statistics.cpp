@@ -1,0 +1,37 @@
+// Time of the statistics a load computes: means, covariances and pairwise correlations.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "model/AssetGroup.h"
+#include "model/Random.h"
+
+namespace {
+void FillRandomWalks(TAssetGroup& group, int32_t assets, int32_t observations)
+{
+    group.SetAssetCount(assets);
+    group.SetObservationsLength(observations);
+    pelmora::SetRandomSeed(12345);
+    for (int32_t i = 0; i < assets; ++i) {
+        double price = 100.0;
+        for (int32_t t = 0; t < observations; ++t) {
+            price *= 1.0 + (pelmora::RandomValue() - 0.5) * 0.04;
+            group.Item(i).FPrices.FData[t][0] = price;
+        }
+    }
+    group.CalculateReturnsFromPrices();
+}
+
+void BM_MeansCorrelationsAndCovariances(benchmark::State& state)
+{
+    TAssetGroup group;
+    FillRandomWalks(group, int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        group.CalculateMeansCorrelationsAndCovariances();
+        benchmark::DoNotOptimize(group.FCorrelations.FData[0][1]);
+    }
+}
+}  // namespace
+
+BENCHMARK(BM_MeansCorrelationsAndCovariances)->Args({500, 2500})->Args({200, 5000})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+#include "app/DialogSeam.h"
+
+#include <QDialog>
+
+namespace pelmora {
+
+namespace {
+TDialogResponder& Responder()
+{
+    static TDialogResponder responder;
+    return responder;
+}
+}  // namespace
+
+void SetDialogResponder(TDialogResponder responder) { Responder() = std::move(responder); }
+
+int ExecDialog(QDialog& dialog)
+{
+    if (!Responder())
+        return dialog.exec();
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    Responder()(dialog);
+    if (dialog.isVisible())
+        dialog.close();
+    return dialog.result();
+}
+
+}  // namespace pelmora

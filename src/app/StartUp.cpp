@@ -1,0 +1,69 @@
+#include "app/StartUp.h"
+
+#include <QLocale>
+
+#include "app/MessageBoxes.h"
+#include "app/PelmoraResources.h"
+#include "app/frm_EULA.h"
+#include "app/frm_main.h"
+#include "model/BasicParams.h"
+#include "model/NumberFormat.h"
+#include "model/SettingsFile.h"
+#include "optimization/chart/draw/ChartLibrary.h"
+
+namespace pelmora {
+
+void PrepareApplication()
+{
+    InitPelmoraResources();
+    EnsureChartFonts();  // the stand-ins for Tahoma, Arial and Arial Narrow where they are missing
+    QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    const QLocale locale = QLocale::system();
+    TFormatSettings format;
+    format.DecimalSeparator = locale.decimalPoint().toStdString();
+    format.ThousandSeparator = locale.groupSeparator().toStdString();
+    SetFormatSettings(format);
+}
+
+std::unique_ptr<TfrmMain> StartPelmora(const std::filesystem::path& settingsFile)
+{
+    InitializeBasicParams();
+    PrepareApplication();
+    try {
+        ReadSettings(settingsFile, Parameters());
+    } catch (...) {
+        // a damaged settings file leaves the defaults; the program starts all the same
+    }
+    if (!RunAgreementDialog())
+        return nullptr;
+    auto window = std::make_unique<TfrmMain>(settingsFile);
+    window->showMaximized();
+    return window;
+}
+
+int RunPelmora(QApplication& app)
+{
+    const std::filesystem::path settings =
+        SettingsFilePath(QCoreApplication::applicationDirPath().toStdString());
+    std::unique_ptr<TfrmMain> window = StartPelmora(settings);
+    if (!window)
+        return 0;
+    return app.exec();
+}
+
+TPelmoraApplication::TPelmoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TPelmoraApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowErrorBox(activeWindow(), QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorBox(activeWindow(), QStringLiteral("An unexpected error occurred"));
+    }
+    return false;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,271 @@
+#include "app/frm_main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "app/CommandBar.h"
+#include "app/CommandGuard.h"
+#include "app/DialogSeam.h"
+#include "app/HelpSystem.h"
+#include "app/MessageBoxes.h"
+#include "app/SimulationGuard.h"
+#include "app/WindowConventions.h"
+#include "app/core/ChildPlacement.h"
+#include "app/frm_about.h"
+#include "import/core/ImportProcedure.h"
+#include "import/window/GuiImportHost.h"
+#include "model/BasicParams.h"
+#include "model/SettingsFile.h"
+#include "optimization/window/frm_optimization.h"
+#include "windows/frm_browsedata.h"
+#include "windows/frm_parameters.h"
+
+TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
+    : QMainWindow(parent), FSettingsFile(std::move(settingsFile))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Pelmora"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    setFont(pelmora::WindowFont());
+    pelmora::SetHelpContext(this, pelmora::HelpMain);
+
+    actClearAllData = MakeAction("actClearAllData", QStringLiteral("&Clear all data"), QStringLiteral("Data"),
+                                 QStringLiteral("clear"), &TfrmMain::actClearAllDataExecute);
+    act_LoadXLSData = MakeAction("act_LoadXLSData", QStringLiteral("&Load prices from XLS file"),
+                                 QStringLiteral("Data"), QStringLiteral("load"), &TfrmMain::act_LoadXLSDataExecute);
+    actBrowseData = MakeAction("actBrowseData", QStringLiteral("&Browse data"), QStringLiteral("Data"),
+                               QStringLiteral("browse"), &TfrmMain::actBrowseDataExecute);
+    actParamters = MakeAction("actParamters", QStringLiteral("&Configure parameters"), QStringLiteral("Analysis"),
+                              QStringLiteral("parameters"), &TfrmMain::actParamtersExecute);
+    actOptimizePortfolio = MakeAction("actOptimizePortfolio", QStringLiteral("&Portfolio optimization"),
+                                      QStringLiteral("Analysis"), QStringLiteral("optimize"),
+                                      &TfrmMain::actOptimizePortfolioExecute);
+    actAbout = MakeAction("actAbout", QStringLiteral("&About the program"), QStringLiteral("Help"),
+                          QStringLiteral("about"), &TfrmMain::actAboutExecute);
+    actOpenHelp = MakeAction("actOpenHelp", QStringLiteral("&Open help"), QStringLiteral("Help"),
+                             QStringLiteral("help"), &TfrmMain::actOpenHelpExecute);
+    actExitProgram = MakeAction("actExitProgram", QStringLiteral("&Exit program"), QString(), QStringLiteral("exit"),
+                                &TfrmMain::actExitProgramExecute);
+    actOpenHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    actOpenHelp->setShortcutContext(Qt::WindowShortcut);
+
+    CreateCommandBar();
+
+    FMdiArea = new QMdiArea(this);
+    FMdiArea->setObjectName(QStringLiteral("mdiClient"));
+    FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdiArea->setBackground(QColor(171, 190, 218));
+    setCentralWidget(FMdiArea);
+
+    auto* statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusbar_Main"));
+    FStatusPanel = new QLabel(QStringLiteral("No data"), statusBar);
+    FStatusPanel->setObjectName(QStringLiteral("statusPanel"));
+    FStatusPanel->setMinimumWidth(50);
+    FStatusPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar->addWidget(FStatusPanel, 1);
+    setStatusBar(statusBar);
+
+    FImportHost = std::make_unique<TGuiImportHost>(
+        this, [this](const QString& text) { SetStatusText(text); },
+        [this](const QSize& outer) {
+            // The worksheet dialog is a top-level window: its place counts from the screen's corner.
+            const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+            const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+            return origin + ChildWindowPlace(outer);
+        });
+
+    resize(784, 562);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QAction* TfrmMain::MakeAction(const char* name, const QString& caption, const QString& category, const QString& icon,
+                              void (TfrmMain::*handler)())
+{
+    auto* action = new QAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setProperty("category", category);
+    action->setIconVisibleInMenu(true);
+    connect(action, &QAction::triggered, this, [this, handler] { pelmora::RunCommand(this, [&] { (this->*handler)(); }); });
+    addAction(action);  // keeps the shortcut alive while the command bar is hidden
+    return action;
+}
+
+void TfrmMain::CreateCommandBar()
+{
+    ribbon_Main = new TCommandBar(QStringLiteral("Main options"), this);
+    ribbon_Main->AddGroup(QStringLiteral("Data"), {actClearAllData, act_LoadXLSData, actBrowseData});
+    ribbon_Main->AddGroup(QStringLiteral("Analysis"), {actParamters, actOptimizePortfolio});
+    ribbon_Main->AddGroup(QStringLiteral("Help"), {actAbout, actOpenHelp});
+    ribbon_Main->SetApplicationMenu({actClearAllData, act_LoadXLSData, actBrowseData, actOptimizePortfolio, actExitProgram});
+    connect(ribbon_Main->HelpButton(), &QToolButton::clicked, this,
+            [this] { pelmora::RunCommand(this, [] { pelmora::ShowHelpContents(); }); });
+    ribbon_Main->HelpButton()->setIcon(actOpenHelp->icon());
+    ribbon_Main->HelpButton()->setToolTip(QStringLiteral("Help (F1)"));
+    setMenuWidget(ribbon_Main);
+
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), this);
+    menuKey->setContext(Qt::WindowShortcut);
+    connect(menuKey, &QShortcut::activated, ribbon_Main, &TCommandBar::PopUpApplicationMenu);
+}
+
+QString TfrmMain::StatusText() const { return FStatusPanel->text(); }
+void TfrmMain::SetStatusText(const QString& text) { FStatusPanel->setText(text); }
+int TfrmMain::RibbonHeight() const { return ribbon_Main->height(); }
+
+QPoint TfrmMain::ChildWindowPlace(const QSize& outerSize) const
+{
+    const pelmora::TChildPosition p =
+        pelmora::ChildWindowPosition(width(), height(), RibbonHeight(), outerSize.width(), outerSize.height());
+    return {p.Left, p.Top};
+}
+
+QMdiSubWindow* TfrmMain::ShowChildWindow(QWidget* window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that sets its own title-bar buttons (the parameters window) keeps them.
+    const Qt::WindowFlags flags =
+        window->windowFlags().testFlag(Qt::CustomizeWindowHint) ? window->windowFlags() : Qt::WindowFlags();
+    QMdiSubWindow* sub = FMdiArea->addSubWindow(window, flags);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setFont(pelmora::WindowFont());
+    sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
+    // The outer size is the window's own size with the frame around it.
+    sub->adjustSize();
+    if (window->minimumSize() == window->maximumSize())
+        sub->setFixedSize(sub->size());
+    sub->move(ChildWindowPlace(sub->size()));
+    sub->show();
+    FMdiArea->setActiveSubWindow(sub);
+    return sub;
+}
+
+bool TfrmMain::DataGuard()
+{
+    if (AssetGroup().FCount >= 1)
+        return true;
+    ShowMessage(this, QStringLiteral("There are no assets in memory. Please load prices data first."),
+                QStringLiteral("No data in memory"), TBoxIcon::Warning);
+    return false;
+}
+
+// The asset group must stay as it is while a simulation reads it.
+bool TfrmMain::SimulationGuard()
+{
+    if (!pelmora::AnySimulationRunning())
+        return true;
+    ShowMessage(this, QString::fromUtf8(pelmora::SimulationRunningText),
+                QString::fromUtf8(pelmora::SimulationRunningCaption), TBoxIcon::Warning);
+    return false;
+}
+
+void TfrmMain::actClearAllDataExecute()
+{
+    if (!SimulationGuard())
+        return;
+    if (!Confirm(this, QStringLiteral("Do you really want to clear all internal data?")))
+        return;
+    for (QMdiSubWindow* sub : FMdiArea->subWindowList())
+        sub->close();  // a window that refuses stays open
+    AssetGroup().Clear();
+    SetStatusText(QStringLiteral("No data"));
+}
+
+void TfrmMain::act_LoadXLSDataExecute()
+{
+    if (!SimulationGuard())
+        return;
+    pelmora::ImportPrices(*FImportHost, AssetGroup());
+}
+
+void TfrmMain::actBrowseDataExecute()
+{
+    if (!DataGuard())
+        return;
+    auto* window = new TfrmBrowseData(AssetGroup());
+    if (pelmora::HelpContextOf(window) == 0)
+        pelmora::SetHelpContext(window, pelmora::HelpBrowseData);
+    ShowChildWindow(window);
+}
+
+void TfrmMain::actParamtersExecute()
+{
+    for (QMdiSubWindow* sub : FMdiArea->subWindowList()) {
+        if (sub->isHidden() || !qobject_cast<TfrmParameters*>(sub->widget()))
+            continue;
+        if (sub->isMinimized())
+            sub->showNormal();
+        FMdiArea->setActiveSubWindow(sub);
+        sub->raise();
+        sub->widget()->setFocus();
+        return;
+    }
+    ShowChildWindow(new TfrmParameters(Parameters()));
+}
+
+void TfrmMain::actOptimizePortfolioExecute()
+{
+    if (!DataGuard())
+        return;
+    auto* window = new TfrmOptimization(AssetGroup(), Parameters());
+    if (pelmora::HelpContextOf(window) == 0)
+        pelmora::SetHelpContext(window, pelmora::HelpOptimization);
+    ShowChildWindow(window);
+}
+
+void TfrmMain::actAboutExecute()
+{
+    TfrmAbout about(this);
+    pelmora::ExecDialog(about);
+}
+
+void TfrmMain::actOpenHelpExecute() { pelmora::ShowHelpContents(); }
+
+void TfrmMain::actExitProgramExecute() { close(); }
+
+// Each child window is asked with a close event of its own, which tells whether it would
+// close without closing it: a window whose simulation runs refuses.
+bool TfrmMain::ChildWindowsMayClose()
+{
+    for (QMdiSubWindow* sub : FMdiArea->subWindowList()) {
+        QWidget* window = sub->widget();
+        if (!window || sub->isHidden())
+            continue;
+        QCloseEvent query;
+        QCoreApplication::sendEvent(window, &query);
+        if (!query.isAccepted())
+            return false;
+    }
+    return !pelmora::AnySimulationRunning();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!ChildWindowsMayClose()) {
+        event->ignore();
+        return;
+    }
+    if (!Confirm(this, QStringLiteral("Do you really want to exit the program?"))) {
+        event->ignore();
+        return;
+    }
+    try {
+        pelmora::WriteSettings(FSettingsFile, Parameters());
+    } catch (...) {
+        // the program ends all the same
+    }
+    pelmora::CloseHelpWindow();
+    event->accept();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The main window: a multiple-document window with the command bar, the status bar and the
+// program's commands.
+#include <QMainWindow>
+#include <filesystem>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class TCommandBar;
+class TGuiImportHost;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // settingsFile: where the parameters are written when the program ends.
+    explicit TfrmMain(std::filesystem::path settingsFile, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    QMdiArea* MdiArea() const { return FMdiArea; }
+    TCommandBar* Ribbon() const { return ribbon_Main; }
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
+    // Height of the command bar, which the child windows keep clear of when they place
+    // themselves.
+    int RibbonHeight() const;
+    TGuiImportHost& ImportHost() { return *FImportHost; }
+
+    // Adds a window to the client area as a child window, placed centred below the command
+    // bar, and shows it.
+    QMdiSubWindow* ShowChildWindow(QWidget* window);
+    // Where a window of this outer size opens in the client area.
+    QPoint ChildWindowPlace(const QSize& outerSize) const;
+
+    // The commands, in the order of the command list.
+    QAction* actClearAllData;
+    QAction* act_LoadXLSData;
+    QAction* actBrowseData;
+    QAction* actParamters;
+    QAction* actOptimizePortfolio;
+    QAction* actAbout;
+    QAction* actOpenHelp;
+    QAction* actExitProgram;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* MakeAction(const char* name, const QString& caption, const QString& category, const QString& icon,
+                        void (TfrmMain::*handler)());
+    void CreateCommandBar();
+    bool DataGuard();
+    bool SimulationGuard();
+    bool ChildWindowsMayClose();
+
+    void actClearAllDataExecute();
+    void act_LoadXLSDataExecute();
+    void actBrowseDataExecute();
+    void actParamtersExecute();
+    void actOptimizePortfolioExecute();
+    void actAboutExecute();
+    void actOpenHelpExecute();
+    void actExitProgramExecute();
+
+    std::filesystem::path FSettingsFile;
+    TCommandBar* ribbon_Main = nullptr;
+    QMdiArea* FMdiArea = nullptr;
+    QLabel* FStatusPanel = nullptr;
+    std::unique_ptr<TGuiImportHost> FImportHost;
+};

@@ -1,0 +1,139 @@
+#include "cli/CliArguments.h"
+
+#include <iostream>
+
+#include "cli/CommandRegistry.h"
+#include "model/NumberFormat.h"
+
+namespace pelmora::cli {
+
+namespace {
+
+bool IsNumber(const std::string& text)
+{
+    double ignored = 0.0;
+    return TryParseFloat(text, ignored, TFormatSettings::English());
+}
+
+bool LooksLikeOption(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-' && !IsNumber(arg);
+}
+
+}  // namespace
+
+TCliArguments::TCliArguments(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options,
+                             std::size_t minPositional, std::size_t maxPositional)
+{
+    const auto find = [&](const std::string& name) -> const TOptionSpec* {
+        for (const TOptionSpec& spec : options)
+            if (spec.Name == name)
+                return &spec;
+        return nullptr;
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || !LooksLikeOption(arg)) {
+            FPositional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0)
+            throw ECliUsage("unknown option " + arg);
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (const std::size_t eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const TOptionSpec* spec = find(name);
+        if (!spec)
+            throw ECliUsage("unknown option --" + name);
+        if (spec->TakesValue) {
+            if (!value) {
+                if (i + 1 >= args.size())
+                    throw ECliUsage("--" + name + " needs a value");
+                value = args[++i];
+            }
+            FValues[name] = *value;
+        } else {
+            if (value)
+                throw ECliUsage("--" + name + " takes no value");
+            FValues[name] = std::string();
+        }
+    }
+    if (FPositional.size() < minPositional)
+        throw ECliUsage(minPositional == 1 && maxPositional == 1 ? "one argument expected"
+                                                                 : "too few arguments");
+    if (FPositional.size() > maxPositional)
+        throw ECliUsage("unexpected argument " + FPositional[maxPositional]);
+}
+
+std::optional<std::string> TCliArguments::Value(const std::string& name) const
+{
+    const auto it = FValues.find(name);
+    if (it == FValues.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<double> TCliArguments::Number(const std::string& name) const
+{
+    const std::optional<std::string> text = Value(name);
+    if (!text)
+        return std::nullopt;
+    double value = 0.0;
+    if (!TryParseFloat(*text, value, TFormatSettings::English()))
+        throw ECliUsage("--" + name + " expects a number, not '" + *text + "'");
+    return value;
+}
+
+std::optional<int32_t> TCliArguments::Integer(const std::string& name) const
+{
+    const std::optional<std::string> text = Value(name);
+    if (!text)
+        return std::nullopt;
+    int32_t value = 0;
+    if (!TryParseInteger(*text, value))
+        throw ECliUsage("--" + name + " expects a whole number, not '" + *text + "'");
+    return value;
+}
+
+int ReportUsageError(const std::string& usage, const std::string& message)
+{
+    std::cerr << "pelmora-cli: " << message << "\nUsage: pelmora-cli " << usage
+              << "\nTry 'pelmora-cli --help' for more information.\n";
+    return ExitUsage;
+}
+
+std::string OneLine(const std::string& message)
+{
+    std::string line;
+    bool inBreak = false;
+    for (char ch : message) {
+        if (ch == '\r' || ch == '\n') {
+            if (!inBreak)
+                line += ' ';
+            inBreak = true;
+        } else {
+            line += ch;
+            inBreak = false;
+        }
+    }
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+int ReportFailure(const std::string& message)
+{
+    std::cerr << OneLine(message) << "\n";
+    return ExitFailure;
+}
+
+}  // namespace pelmora::cli

@@ -1,0 +1,17 @@
+#pragma once
+// One worksheet of a workbook into an asset group, exactly as "Load prices from XLS file" loads
+// it, for the commands that work on loaded prices.
+#include <optional>
+#include <string>
+
+#include "model/AssetGroup.h"
+
+namespace pelmora::cli {
+
+// Imports the named worksheet, or the first one when no name is given, with the English
+// separators. Returns the message to report when nothing was imported; sheetUsed is set to the
+// worksheet read.
+std::optional<std::string> ImportWorksheet(const std::string& file, const std::optional<std::string>& sheet,
+                                           TAssetGroup& group, std::string& sheetUsed);
+
+}  // namespace pelmora::cli

@@ -1,0 +1,106 @@
+// pelmora-cli stats FILE [--sheet NAME]: imports one worksheet exactly as "Load prices from XLS
+// file" does and prints the loaded data and its statistics as one JSON document.
+#include <iostream>
+#include <optional>
+
+#include "cli/CliArguments.h"
+#include "cli/CommandRegistry.h"
+#include "cli/Json.h"
+#include "cli/SheetImport.h"
+
+namespace pelmora::cli {
+
+namespace {
+
+const char* const StatsUsage = "stats FILE [--sheet NAME]";
+
+void WriteMatrix(TJsonWriter& json, const TRealMatrix& m)
+{
+    json.BeginArray();
+    for (int32_t i = 0; i < m.FRowCount; ++i) {
+        json.BeginArray();
+        for (int32_t j = 0; j < m.FColumnCount; ++j)
+            json.Number(m.FData[i][j]);
+        json.EndArray();
+    }
+    json.EndArray();
+}
+
+void WriteColumn(TJsonWriter& json, const TRealMatrix& m)
+{
+    json.BeginArray();
+    for (int32_t i = 0; i < m.FRowCount; ++i)
+        json.Number(m.FData[i][0]);
+    json.EndArray();
+}
+
+std::string StatsJson(const TAssetGroup& g, const std::string& file, const std::string& sheet)
+{
+    TJsonWriter json;
+    json.BeginObject();
+    json.Key("file").String(file);
+    json.Key("sheet").String(sheet);
+    json.Key("assets").BeginArray();
+    for (const auto& asset : g.Items)
+        json.String(asset->FName);
+    json.EndArray();
+    json.Key("observations").Integer(g.FDates.FRowCount);
+    json.Key("dates");
+    WriteColumn(json, g.FDates);
+    json.Key("prices").BeginArray();
+    for (const auto& asset : g.Items)
+        WriteColumn(json, asset->FPrices);
+    json.EndArray();
+    json.Key("returns").BeginArray();
+    for (const auto& asset : g.Items)
+        WriteColumn(json, asset->FReturns);
+    json.EndArray();
+    json.Key("means");
+    WriteColumn(json, g.FMeanReturns);
+    json.Key("covariances");
+    WriteMatrix(json, g.FCovariances);
+    json.Key("correlations");
+    WriteMatrix(json, g.FCorrelations);
+    json.EndObject();
+    return json.Text();
+}
+
+int RunStats(const std::vector<std::string>& args)
+{
+    std::string file;
+    std::optional<std::string> sheetOption;
+    try {
+        const TCliArguments parsed(args, {{"sheet", true}}, 1, 1);
+        file = parsed.Positional().front();
+        sheetOption = parsed.Value("sheet");
+    } catch (const ECliUsage& e) {
+        return ReportUsageError(StatsUsage, e.what());
+    }
+
+    // The application ends silently when the workbook cannot be opened; here the user asked
+    // for this file, so the tool says why.
+    TAssetGroup group;
+    std::string sheet;
+    if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet))
+        return ReportFailure(*problem);
+
+    std::cout << StatsJson(group, file, sheet) << '\n';
+    std::cout.flush();
+    return std::cout ? ExitOk : ExitFailure;
+}
+
+const TCommandRegistration registration(
+    "stats", {StatsUsage,
+              "Imports one worksheet (the first unless --sheet names one) as the application's\n"
+              "      \"Load prices from XLS file\" does and prints one JSON document: file, sheet,\n"
+              "      assets, observations, dates (day numbers since 30 December 1899), prices and\n"
+              "      returns per asset, means, covariances, correlations. Numbers have 17\n"
+              "      significant digits, missing values are null. Numbers are read and formatted\n"
+              "      with the English separators (decimal point \".\", thousands separator \",\"),\n"
+              "      whatever the system locale. A refused or failed import prints the\n"
+              "      application's message as one line on stderr and exits with 2.",
+              RunStats});
+
+}  // namespace
+
+}  // namespace pelmora::cli

@@ -1,0 +1,61 @@
+#include "import/window/GuiImportHost.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+
+#include "app/DialogSeam.h"
+#include "app/MessageBoxes.h"
+#include "import/window/frm_SelectSheet.h"
+
+TGuiImportHost::TGuiImportHost(QWidget* owner, TStatusSink status, TDialogPlace placeDialog)
+    : FOwner(owner), FStatus(std::move(status)), FPlaceDialog(std::move(placeDialog))
+{
+}
+
+std::optional<std::string> TGuiImportHost::ChooseFile()
+{
+    QFileDialog dialog(FOwner, QString::fromUtf8(OpenDialogTitle));
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setNameFilter(QString::fromUtf8(OpenDialogFilter));
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!FLastFileName.isEmpty())
+        dialog.selectFile(FLastFileName);
+    if (pelmora::ExecDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    FLastFileName = files.front();
+    return FLastFileName.toStdString();
+}
+
+std::string TGuiImportHost::ChooseWorksheet(const std::vector<std::string>& names)
+{
+    TfrmSelectSheet dialog(FOwner, FPlaceDialog);
+    dialog.lst_Sheets->clear();
+    for (const std::string& name : names)
+        dialog.lst_Sheets->addItem(QString::fromStdString(name));
+    if (dialog.lst_Sheets->count() > 0)
+        dialog.lst_Sheets->setCurrentIndex(0);
+    pelmora::ExecDialog(dialog);
+    return dialog.SelectedItem.toStdString();
+}
+
+void TGuiImportHost::ShowMessage(const std::string& text, const std::string& caption, pelmora::TMessageIcon icon)
+{
+    TBoxIcon boxIcon = TBoxIcon::Information;
+    switch (icon) {
+    case pelmora::TMessageIcon::Information: boxIcon = TBoxIcon::Information; break;
+    case pelmora::TMessageIcon::Warning: boxIcon = TBoxIcon::Warning; break;
+    case pelmora::TMessageIcon::Error: boxIcon = TBoxIcon::Error; break;
+    }
+    ::ShowMessage(FOwner, QString::fromStdString(text), QString::fromStdString(caption), boxIcon);
+}
+
+void TGuiImportHost::SetStatusText(const std::string& text)
+{
+    if (FStatus)
+        FStatus(QString::fromStdString(text));
+}

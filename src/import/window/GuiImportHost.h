@@ -1,0 +1,36 @@
+#pragma once
+// The import's dialogs and messages on screen: the open dialog (which remembers the last file
+// chosen), the worksheet dialog, the message boxes and the main window's status text.
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+#include "import/core/ImportProcedure.h"
+
+class QWidget;
+
+class TGuiImportHost : public pelmora::TImportHost {
+public:
+    using TStatusSink = std::function<void(const QString&)>;
+    using TDialogPlace = std::function<QPoint(const QSize&)>;
+
+    TGuiImportHost(QWidget* owner, TStatusSink status, TDialogPlace placeDialog = {});
+
+    std::optional<std::string> ChooseFile() override;
+    std::string ChooseWorksheet(const std::vector<std::string>& names) override;
+    void ShowMessage(const std::string& text, const std::string& caption, pelmora::TMessageIcon icon) override;
+    void SetStatusText(const std::string& text) override;
+
+    // The file name the open dialog proposes next time.
+    QString LastFileName() const { return FLastFileName; }
+
+    static constexpr const char* OpenDialogTitle = "Load historical prices from Excel file";
+    static constexpr const char* OpenDialogFilter = "Excel documents (*.xls*)";
+
+private:
+    QWidget* FOwner;
+    TStatusSink FStatus;
+    TDialogPlace FPlaceDialog;
+    QString FLastFileName;
+};

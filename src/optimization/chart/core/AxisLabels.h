@@ -1,0 +1,24 @@
+#pragma once
+// Where the grid lines of the chart lie and what their labels read. Ten lines each way divide
+// the chart into eleven parts; there is no line or label at the edges.
+#include <cstdint>
+#include <string>
+
+#include "model/NumberFormat.h"
+#include "model/Parameters.h"
+
+inline constexpr int32_t ChartGridLineCount = 10;
+
+// Column of vertical line i (1 to 10) on a raster W wide: Trunc(i * W / 11).
+int32_t VerticalGridLineX(int32_t i, int32_t width);
+// Row of horizontal line i (1 to 10) on a raster H high: Trunc(H - i * H / 11).
+int32_t HorizontalGridLineY(int32_t i, int32_t height);
+
+// The risk at vertical line i, i * ChartMaxX / 11, as a percentage: annualised by the square
+// root of the days per year with two decimals, or daily with four.
+std::string RiskLabelText(int32_t i, double chartMaxX, const TParameters& params,
+                          const pelmora::TFormatSettings& fs = pelmora::FormatSettings());
+// The return at horizontal line i, (ChartMaxY - ChartMinY) * i / 11 + ChartMinY, as a
+// percentage: annualised by the days per year (linearly) with two decimals, or daily with four.
+std::string ReturnLabelText(int32_t i, double chartMinY, double chartMaxY, const TParameters& params,
+                            const pelmora::TFormatSettings& fs = pelmora::FormatSettings());

@@ -1,0 +1,100 @@
+#include "optimization/chart/draw/PlainCanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+void TPlainCanvas::SetPixel(int x, int y, QRgb color)
+{
+    if (x < 0 || y < 0 || x >= FImage.width() || y >= FImage.height())
+        return;
+    reinterpret_cast<QRgb*>(FImage.scanLine(y))[x] = color;
+}
+
+void TPlainCanvas::FillRect(int left, int top, int right, int bottom, QRgb color)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, FImage.width());
+    bottom = std::min(bottom, FImage.height());
+    for (int y = top; y < bottom; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+        std::fill(line + left, line + std::max(left, right), color);
+    }
+}
+
+void TPlainCanvas::FrameRect(int left, int top, int right, int bottom, QRgb color)
+{
+    if (right <= left || bottom <= top)
+        return;
+    FillRect(left, top, right, top + 1, color);
+    FillRect(left, bottom - 1, right, bottom, color);
+    FillRect(left, top, left + 1, bottom, color);
+    FillRect(right - 1, top, right, bottom, color);
+}
+
+void TPlainCanvas::DottedLine(int x0, int y0, int x1, int y1, QRgb color)
+{
+    // Bresenham's walk from the start to the pixel before the end.
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    bool on = true;
+    int x = x0;
+    int y = y0;
+    while (x != x1 || y != y1) {
+        if (on)
+            SetPixel(x, y, color);
+        on = !on;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void TPlainCanvas::Circle(int left, int top, int right, int bottom, int penWidth, QRgb pen, QRgb brush)
+{
+    const double cx = (left + right - 1) / 2.0;
+    const double cy = (top + bottom - 1) / 2.0;
+    const double radius = (std::min(right - left, bottom - top) - 1) / 2.0;
+    if (radius < 0)
+        return;
+    const double half = penWidth / 2.0;
+    const int reach = penWidth / 2 + 1;
+    for (int y = top - reach; y < bottom + reach; ++y)
+        for (int x = left - reach; x < right + reach; ++x) {
+            const double d = std::hypot(x - cx, y - cy);
+            if (std::abs(d - radius) <= half)
+                SetPixel(x, y, pen);
+            else if (d < radius)
+                SetPixel(x, y, brush);
+        }
+}
+
+QSize TPlainCanvas::TextExtent(const QString& text, const QFont& font) const
+{
+    const QFontMetrics fm(font, &FImage);
+    return {fm.horizontalAdvance(text), fm.height()};
+}
+
+void TPlainCanvas::TextOutOpaque(int x, int y, const QString& text, const QFont& font, QRgb color, QRgb brush)
+{
+    const QFontMetrics fm(font, &FImage);
+    QPainter painter(&FImage);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, font.styleStrategy() != QFont::NoAntialias);
+    painter.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), QColor(brush));
+    painter.setFont(font);
+    painter.setPen(QColor(color));
+    painter.drawText(QPoint(x, y + fm.ascent()), text);
+}

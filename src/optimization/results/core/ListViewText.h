@@ -1,0 +1,13 @@
+#pragma once
+// A report-style list as tab-separated text for the clipboard: the header line with the column
+// captions, then every row in its display order, each line ended by "\r\n".
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "optimization/results/core/ListViewTable.h"
+
+// std::nullopt when a row has fewer sub-items than columns - 1: the copy then puts nothing on
+// the clipboard. A list without columns gives an empty text.
+std::optional<std::string> ListViewTabSeparatedText(const std::vector<TListColumn>& columns,
+                                                    const std::vector<TListRow>& rows);

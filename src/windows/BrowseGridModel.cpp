@@ -1,0 +1,166 @@
+#include "windows/BrowseGridModel.h"
+
+#include <QLocale>
+#include <cmath>
+
+#include "model/AssetGroup.h"
+#include "model/NumberFormat.h"
+#include "windows/DayNumbers.h"
+
+namespace {
+// A cell of a matrix, or NaN when the data no longer has it (the window reads the group on
+// demand and must not reach past what is there now).
+bool ReadCell(const TRealMatrix& m, int row, int column, double& value)
+{
+    if (row < 0 || column < 0 || row >= m.FRowCount || column >= m.FColumnCount)
+        return false;
+    value = m.FData[row][column];
+    return true;
+}
+
+const TAsset* AssetAt(const TAssetGroup& group, int i)
+{
+    if (i < 0 || i >= group.FCount || std::size_t(i) >= group.Items.size() || !group.Items[std::size_t(i)])
+        return nullptr;
+    return group.Items[std::size_t(i)].get();
+}
+}  // namespace
+
+TBrowseGridModel::TBrowseGridModel(const TAssetGroup& group, TKind kind, QObject* parent)
+    : QAbstractTableModel(parent), FGroup(group), FKind(kind)
+{
+}
+
+void TBrowseGridModel::Fill()
+{
+    beginResetModel();
+    FColumns = FGroup.FCount < 0 ? 0 : FGroup.FCount;
+    FRows = FKind == gkCorrelations ? FColumns : FGroup.FDates.FRowCount;
+    endResetModel();
+}
+
+int TBrowseGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRows; }
+int TBrowseGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FColumns; }
+
+Qt::ItemFlags TBrowseGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QString TBrowseGridModel::CellText(int row, int column) const
+{
+    double v = 0.0;
+    switch (FKind) {
+    case gkPrices: {
+        const TAsset* a = AssetAt(FGroup, column);
+        if (!a || !ReadCell(a->FPrices, row, 0, v))
+            return {};
+        return QString::fromStdString(pelmora::FormatN(v, 2));
+    }
+    case gkReturns: {
+        const TAsset* a = AssetAt(FGroup, column);
+        if (!a || !ReadCell(a->FReturns, row, 0, v))
+            return {};
+        if (std::isnan(v))
+            return QStringLiteral("NAN");
+        return QString::fromStdString(pelmora::Format("%.2n%%", {v * 100}));
+    }
+    case gkCorrelations:
+        if (!ReadCell(FGroup.FCorrelations, row, column, v))
+            return {};
+        return QString::fromStdString(pelmora::FormatN(v, 4));
+    }
+    return {};
+}
+
+QString TBrowseGridModel::RowHeaderText(int row) const
+{
+    if (FKind == gkCorrelations) {
+        const TAsset* a = AssetAt(FGroup, row);
+        return a ? QString::fromStdString(a->FName) : QString();
+    }
+    double day = 0.0;
+    if (!ReadCell(FGroup.FDates, row, 0, day))
+        return {};
+    return QLocale().toString(pelmora::DayNumberToDate(day), QLocale::ShortFormat);
+}
+
+QString TBrowseGridModel::ColumnHeaderText(int column) const
+{
+    const TAsset* a = AssetAt(FGroup, column);
+    return a ? QString::fromStdString(a->FName) : QString();
+}
+
+QVariant TBrowseGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        ++FFormattedCells;
+        return CellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    case Qt::BackgroundRole:
+        if (FKind == gkCorrelations && index.row() == index.column())
+            return DiagonalColor();
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TBrowseGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return orientation == Qt::Horizontal ? ColumnHeaderText(section) : RowHeaderText(section);
+    case Qt::TextAlignmentRole:
+        if (orientation == Qt::Vertical && FKind == gkCorrelations)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QString TBrowseGridModel::CornerText() const
+{
+    switch (FKind) {
+    case gkPrices: return QStringLiteral("Dates\\Prices");
+    case gkReturns: return QStringLiteral("Dates\\Returns");
+    case gkCorrelations: return QStringLiteral("Assets");
+    }
+    return {};
+}
+
+Qt::Alignment TBrowseGridModel::CornerAlignment() const
+{
+    return (FKind == gkCorrelations ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+}
+
+QString TBrowseGridModel::GridCellText(int column, int row) const
+{
+    if (row == 0 && column == 0)
+        return CornerText();
+    if (row == 0)
+        return ColumnHeaderText(column - 1);
+    if (column == 0)
+        return RowHeaderText(row - 1);
+    return CellText(row - 1, column - 1);
+}
+
+QString TBrowseGridModel::GridText() const
+{
+    QString text;
+    text.reserve(qsizetype(GridRowCount()) * GridColumnCount() * 9);
+    for (int r = 0; r < GridRowCount(); ++r) {
+        for (int c = 0; c < GridColumnCount(); ++c) {
+            if (c > 0)
+                text += u'\t';
+            text += GridCellText(c, r);
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The prices, returns and correlations grids of the data browser as table models. They read
+// the asset group when a cell is drawn or copied, so a large data set costs nothing until it
+// is looked at; the row and column counts are taken once, when the window fills its grids.
+//
+// The model's rows and columns are the data cells; the dates (or asset names) and the asset
+// names are its header data, shown in the view's fixed header row and column. Grid addresses
+// (column, row) count the header row and column as 0.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+
+class TAssetGroup;
+
+class TBrowseGridModel : public QAbstractTableModel {
+public:
+    enum TKind { gkPrices, gkReturns, gkCorrelations };
+
+    static QColor DiagonalColor() { return QColor(190, 217, 151); }
+
+    TBrowseGridModel(const TAssetGroup& group, TKind kind, QObject* parent = nullptr);
+
+    TKind Kind() const { return FKind; }
+    // Takes the row and column counts from the asset group (the window's fill step).
+    void Fill();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The text of the top-left header cell and its alignment.
+    QString CornerText() const;
+    Qt::Alignment CornerAlignment() const;
+
+    // Grid size and cell texts with the header row and column counted in.
+    int GridRowCount() const { return FRows + 1; }
+    int GridColumnCount() const { return FColumns + 1; }
+    QString GridCellText(int column, int row) const;
+    // The whole grid as the clipboard takes it: the cells of a row joined by tabs, every row
+    // ended by CR LF.
+    QString GridText() const;
+
+    // How many cell texts data() has produced; shows that cells are formatted on demand.
+    qint64 FormattedCells() const { return FFormattedCells; }
+
+private:
+    QString CellText(int row, int column) const;
+    QString RowHeaderText(int row) const;
+    QString ColumnHeaderText(int column) const;
+
+    const TAssetGroup& FGroup;
+    TKind FKind;
+    int FRows = 0;
+    int FColumns = 0;
+    mutable qint64 FFormattedCells = 0;
+};

@@ -1,0 +1,207 @@
+#include "windows/frm_parameters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/MessageBoxes.h"
+#include "app/WindowConventions.h"
+#include "model/NumberFormat.h"
+#include "model/Parameters.h"
+
+namespace {
+
+const QColor BandColor(90, 123, 194);
+const QColor BandEdgeColor(47, 73, 128);
+
+QWidget* MakeShape(QWidget* parent, const char* name, const QColor& color, const QRect& place)
+{
+    auto* shape = new QWidget(parent);
+    shape->setObjectName(QString::fromLatin1(name));
+    shape->setAutoFillBackground(true);
+    QPalette palette = shape->palette();
+    palette.setColor(QPalette::Window, color);
+    shape->setPalette(palette);
+    shape->setGeometry(place);
+    return shape;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint place, bool heading = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    if (heading) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    }
+    label->adjustSize();
+    label->move(place);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setGeometry(place);
+    return edit;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, const QRect& place)
+{
+    auto* check = new QCheckBox(text, parent);
+    check->setObjectName(QString::fromLatin1(name));
+    check->setGeometry(place);
+    return check;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& place)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(parent), FParams(params)
+{
+    setObjectName(QStringLiteral("frmParameters"));
+    setWindowTitle(QStringLiteral("Parameters"));
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(pelmora::WindowFont());
+    setFixedSize(413, 342);
+    pelmora::SetHelpContext(this, pelmora::HelpParameters);
+
+    Shape1 = MakeShape(this, "Shape1", BandColor, {8, 8, 397, 29});
+    Shape2 = MakeShape(this, "Shape2", BandEdgeColor, {8, 8, 10, 29});
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Interest rates"), {26, 15}, true);
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Annual risk-free rate:"), {32, 56});
+    edit_RiskFreeRate = MakeEdit(this, "edit_RiskFreeRate", {160, 53, 89, 21});
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("%"), {255, 56});
+    Label5 = MakeLabel(this, "Label5", QStringLiteral("Days per year:"), {32, 83});
+    edit_DaysPerYear = MakeEdit(this, "edit_DaysPerYear", {160, 80, 89, 21});
+
+    Shape3 = MakeShape(this, "Shape3", BandColor, {8, 120, 397, 29});
+    Shape4 = MakeShape(this, "Shape4", BandEdgeColor, {8, 120, 10, 29});
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("Graphic options"), {26, 127}, true);
+    chk_ShowIndividualAssets =
+        MakeCheck(this, "chk_ShowIndividualAssets", QStringLiteral("Show individual assets in chart"), {32, 161, 297, 17});
+    chk_GraphRFAssetAndCAL = MakeCheck(this, "chk_GraphRFAssetAndCAL",
+                                       QStringLiteral("Draw risk-free asset and Capital Allocation Line"),
+                                       {32, 184, 297, 17});
+    chk_AnnualizeRetAndSD = MakeCheck(this, "chk_AnnualizeRetAndSD",
+                                      QStringLiteral("Annualize returns and standard deviations"), {32, 207, 297, 17});
+    chk_DrawShortSalesEfficientFrontier =
+        MakeCheck(this, "chk_DrawShortSalesEfficientFrontier",
+                  QStringLiteral("Draw efficient frontier with short-sales allowed"), {32, 230, 297, 17});
+
+    Label6 = MakeLabel(this, "Label6", QStringLiteral("Color palette:"), {32, 263});
+    lst_Palettes = new QComboBox(this);
+    lst_Palettes->setObjectName(QStringLiteral("lst_Palettes"));
+    lst_Palettes->setEditable(false);
+    lst_Palettes->setGeometry(104, 260, 209, 21);
+
+    Shape5 = MakeShape(this, "Shape5", BandColor, {8, 298, 397, 1});
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"), {249, 307, 75, 25});
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), {330, 307, 75, 25});
+
+    // The bands lie behind their headings.
+    for (QWidget* band : {Shape2, Shape1, Shape4, Shape3})
+        band->lower();
+
+    // Tab order as the window was laid out: rate, OK, Cancel, the CAL option, days, the
+    // annualise option, the frontier option, the assets option, the palette.
+    QWidget* order[] = {edit_RiskFreeRate,     btnOK,
+                        btnCancel,             chk_GraphRFAssetAndCAL,
+                        edit_DaysPerYear,      chk_AnnualizeRetAndSD,
+                        chk_DrawShortSalesEfficientFrontier, chk_ShowIndividualAssets,
+                        lst_Palettes};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmParameters::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmParameters::btnCancelClick);
+    FormShow();
+}
+
+void TfrmParameters::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        edit_RiskFreeRate->setFocus();
+    }
+}
+
+// Fills the controls from the parameter set; the main window places the window when it
+// shows it.
+void TfrmParameters::FormShow()
+{
+    lst_Palettes->clear();
+    for (const char* name : PaletteNames)
+        lst_Palettes->addItem(QString::fromUtf8(name));
+    const int palette = FParams.FColorPalette;
+    lst_Palettes->setCurrentIndex(palette >= 1 && palette <= 5 ? palette - 1 : -1);
+    edit_RiskFreeRate->setText(QString::fromStdString(pelmora::FormatGeneral(FParams.FRiskFreeRate)));
+    edit_DaysPerYear->setText(QString::number(FParams.FDaysPerYear));
+    chk_ShowIndividualAssets->setChecked(FParams.FShowIndividualAssets);
+    chk_GraphRFAssetAndCAL->setChecked(FParams.FGraphRiskFreeAssetAndCAL);
+    chk_AnnualizeRetAndSD->setChecked(FParams.FAnnualizeReturnsAndSD);
+    chk_DrawShortSalesEfficientFrontier->setChecked(FParams.FDrawShortSalesFrontier);
+}
+
+void TfrmParameters::btnOKClick()
+{
+    double rate = 0.0;
+    if (pelmora::TryParseFloat(edit_RiskFreeRate->text().toStdString(), rate))
+        FParams.FRiskFreeRate = rate;
+    else
+        ShowMessage(this, QStringLiteral("Invalid risk-free rate. Please check your input."),
+                    QStringLiteral("Unable to save risk-free rate"), TBoxIcon::Error);
+
+    int32_t days = 0;
+    if (pelmora::TryParseInteger(edit_DaysPerYear->text().toStdString(), days))
+        FParams.FDaysPerYear = days;
+    else
+        ShowMessage(this, QStringLiteral("Invalid number of days per year. Please check your input."),
+                    QStringLiteral("Unable to save number of days per year"), TBoxIcon::Error);
+
+    FParams.FColorPalette = lst_Palettes->currentIndex() + 1;
+    FParams.FShowIndividualAssets = chk_ShowIndividualAssets->isChecked();
+    FParams.FGraphRiskFreeAssetAndCAL = chk_GraphRFAssetAndCAL->isChecked();
+    FParams.FAnnualizeReturnsAndSD = chk_AnnualizeRetAndSD->isChecked();
+    FParams.FDrawShortSalesFrontier = chk_DrawShortSalesEfficientFrontier->isChecked();
+    close();
+}
+
+void TfrmParameters::btnCancelClick() { close(); }
+
+// Escape answers Cancel; Enter answers OK, or the button that has the focus.
+void TfrmParameters::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        btnCancel->click();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            btnOK->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/SettingsFile.h"
+
+using namespace pelmora;
+namespace fs = std::filesystem;
+
+namespace {
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[]="/tmp/pelmora-settings-XXXXXX";
+        FDir = mkdtemp(pattern);
+        FFile=FDir / "Pelmora.ini";
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    void Write(const std::string& text)
+    {
+        std::ofstream(FFile) << text;
+    }
+    std::string Read() const
+    {
+        std::ifstream in(FFile);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path FDir, FFile;
+};
+}  // namespace
+
+TEST_F(SettingsFileTest, MissingFileKeepsTheDefaultsAndWritingCreatesTheSectionInOrder)
+{
+    TParameters params;
+    ReadSettings(FFile, params, TFormatSettings::English());
+    EXPECT_EQ(params.FRiskFreeRate, 0.0);
+    EXPECT_EQ(params.FDaysPerYear, 360);
+    EXPECT_EQ(params.FColorPalette, 1);
+    EXPECT_TRUE(params.FShowIndividualAssets && params.FGraphRiskFreeAssetAndCAL &&
+                params.FAnnualizeReturnsAndSD && params.FDrawShortSalesFrontier);
+
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
+    const std::string text = Read();
+    const char* keys[] = {"RiskFreeRatePerYear=0",    "DaysPerYear=360",          "ShowIndividualAssets=1",
+                          "GraphRiskFreeAssetAndCAL=1", "AnnualizeReturnsAndSD=1", "DrawShortSalesFrontier=1",
+                          "ColorPalette=1"};
+    std::size_t at=text.find("[Parameters]");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* key : keys) {
+        const std::size_t next = text.find(key, at);
+        ASSERT_NE(next, std::string::npos) << key << " in\n" << text;
+        at = next;
+    }
+}
+
+TEST_F(SettingsFileTest, EachValueIsParsedOnItsOwn)
+{
+    Write("[parameters]\n"
+          "riskfreerateperyear=3,5\n"
+          "DaysPerYear=0x10\n"
+          "ShowIndividualAssets=2\n"
+          "GraphRiskFreeAssetAndCAL=0\n"
+          "AnnualizeReturnsAndSD=yes\n"
+          "ColorPalette=7\n");
+    TParameters params;
+    ReadSettings(FFile, params, TFormatSettings::English());
+    EXPECT_EQ(params.FRiskFreeRate, 0.0);  // a comma is no decimal separator here
+    EXPECT_EQ(params.FDaysPerYear, 16);
+    EXPECT_TRUE(params.FShowIndividualAssets);
+    EXPECT_FALSE(params.FGraphRiskFreeAssetAndCAL);
+    EXPECT_TRUE(params.FAnnualizeReturnsAndSD);  // unparsable: the default stays
+    EXPECT_TRUE(params.FDrawShortSalesFrontier);  // missing: the default stays
+    EXPECT_EQ(params.FColorPalette, 7);
+
+    TParameters german;
+    ReadSettings(FFile, german, TFormatSettings::German());
+    EXPECT_EQ(german.FRiskFreeRate, 3.5);
+
+    Write("[Parameters]\nDaysPerYear=abc\nShowIndividualAssets=0\n");
+    TParameters other;
+    ReadSettings(FFile, other, TFormatSettings::English());
+    EXPECT_EQ(other.FDaysPerYear, 360);
+    EXPECT_FALSE(other.FShowIndividualAssets);
+}
+
+TEST_F(SettingsFileTest, WritingKeepsOtherSectionsAndValuesReadBack)
+{
+    Write("; my notes\n[Window]\nLeft=10\n\n[Parameters]\nExtra=keep me\nDaysPerYear=250\n");
+    TParameters params;
+    params.FRiskFreeRate = 0.1 + 0.2;
+    params.FDaysPerYear = 252;
+    params.FColorPalette = 4;
+    params.FDrawShortSalesFrontier = false;
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::German()));
+    const std::string text = Read();
+    EXPECT_NE(text.find("Left=10"), std::string::npos) << text;
+    EXPECT_NE(text.find("Extra=keep me"), std::string::npos) << text;
+
+    TParameters back;
+    ReadSettings(FFile, back, TFormatSettings::German());
+    EXPECT_EQ(back.FRiskFreeRate, params.FRiskFreeRate);
+    EXPECT_EQ(back.FDaysPerYear, 252);
+    EXPECT_EQ(back.FColorPalette, 4);
+    EXPECT_FALSE(back.FDrawShortSalesFrontier);
+}
+
+TEST_F(SettingsFileTest, AFailedWriteReportsFalseAndOddFilesDoNotStopTheProgram)
+{
+    TParameters params;
+    Write("not a folder");
+    EXPECT_FALSE(WriteSettings(FFile / "Pelmora.ini", params));  // the parent is a file
+    fs::remove(FFile);
+    fs::create_directory(FFile);  // a folder where the file should be
+    EXPECT_FALSE(WriteSettings(FFile, params));
+    ReadSettings(FFile, params);
+    EXPECT_EQ(params.FDaysPerYear, 360);
+}
+
+TEST_F(SettingsFileTest, SettingsLiveNextToTheProgramOrInTheUserConfiguration)
+{
+    EXPECT_EQ(SettingsFilePath(FDir), FDir / "Pelmora.ini");  // writable folder: portable
+
+    const fs::path readOnly=FDir / "ro";
+    fs::create_directory(readOnly);
+    chmod(readOnly.c_str(), 0555);
+    const fs::path config=FDir / "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const bool root = geteuid() == 0;  // root can write anywhere: the portable file is then used
+    EXPECT_EQ(SettingsFilePath(readOnly), root ? readOnly / "Pelmora.ini" : config / "Pelmora" / "Pelmora.ini");
+    if (!root) {
+        TParameters params;
+        params.FDaysPerYear = 250;
+        ASSERT_TRUE(WriteSettings(SettingsFilePath(readOnly), params));
+        TParameters back;
+        ReadSettings(SettingsFilePath(readOnly), back);
+        EXPECT_EQ(back.FDaysPerYear, 250);
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    chmod(readOnly.c_str(), 0755);
+}

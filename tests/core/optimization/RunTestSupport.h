@@ -1,0 +1,108 @@
+#pragma once
+// A host without a window for the simulation tests, and asset groups built from given
+// statistics.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/AssetGroup.h"
+#include "optimization/core/RunHost.h"
+#include "optimization/core/RunState.h"
+
+// Means and a covariance matrix, given row by row (n x n); the assets are named A, B, C ...
+inline std::unique_ptr<TAssetGroup> MakeGroup(const std::vector<double>& means, const std::vector<double>& cov)
+{
+    auto group = std::make_unique<TAssetGroup>();
+    const int32_t n = int32_t(means.size());
+    group->SetAssetCount(n);
+    for (int32_t i = 0; i < n; ++i) {
+        group->Item(i).FName = std::string(1, char('A' + i));
+        group->FMeanReturns.FData[i][0] = means[std::size_t(i)];
+        for (int32_t j = 0; j < n; ++j)
+            group->FCovariances.FData[i][j] = cov[std::size_t(i * n + j)];
+    }
+    return group;
+}
+
+// The two-asset portfolio of the worked example: mu = (0.001, 0.002), variances 0.0004 and
+// 0.0009, covariance 0.0001.
+inline std::unique_ptr<TAssetGroup> TwoAssetExample()
+{
+    return MakeGroup({0.001, 0.002}, {0.0004, 0.0001, 0.0001, 0.0009});
+}
+
+class TFakeRunHost : public TRunHost {
+public:
+    explicit TFakeRunHost(TOptimizationRunState& state) : State(state) {}
+
+    TOptimizationRunState& State;
+    uint32_t Tick = 0;      // the next TickCount
+    uint32_t TickStep = 0;  // added after every TickCount
+    int32_t Width = 754;
+    int32_t Height = 406;
+    int32_t ChartType = 2;
+    int64_t StopAfterTurns = 1;
+
+    int64_t Turns = 0;
+    int Refreshes = 0;
+    int MessagePumps = 0;
+    int ResultsRebuilds = 0;
+    int TickReads = 0;
+    std::vector<std::string> Captions;
+    std::vector<std::string> Statuses;
+    std::vector<int32_t> LastMatrix;  // the density counts as the last refresh saw them
+    int32_t LastRows = 0, LastColumns = 0;
+    std::function<void()> OnRefresh;
+    std::function<void()> OnTurn;
+
+    uint32_t TickCount() override
+    {
+        ++TickReads;
+        const uint32_t t = Tick;
+        Tick += TickStep;
+        return t;
+    }
+    void SetButtonCaption(const std::string& caption) override { Captions.push_back(caption); }
+    void SetStatusText(const std::string& text) override { Statuses.push_back(text); }
+    void GetImageSize(int32_t& width, int32_t& height) override
+    {
+        width = Width;
+        height = Height;
+    }
+    void CopyDensityMatrixToImage() override
+    {
+        State.ImageCopyInProgress = true;
+        ++Refreshes;
+        LastMatrix = State.DensityMatrix.Cells();
+        LastRows = State.DensityMatrix.RowCount();
+        LastColumns = State.DensityMatrix.ColumnCount();
+        if (OnRefresh)
+            OnRefresh();
+        State.ImageCopyInProgress = false;
+    }
+    void ProcessMessages() override { ++MessagePumps; }
+    void CopyResultsToListView() override { ++ResultsRebuilds; }
+    int32_t ChartTypeCode() override { return ChartType; }
+    void AfterTurn() override
+    {
+        ++Turns;
+        if (OnTurn)
+            OnTurn();
+        if (Turns >= StopAfterTurns)
+            State.SimulationRunning = false;
+    }
+
+    int32_t LastCell(int32_t row, int32_t column) const
+    {
+        return LastMatrix[std::size_t(row) * std::size_t(LastColumns) + std::size_t(column)];
+    }
+    int64_t LastTotal() const
+    {
+        int64_t total = 0;
+        for (int32_t c : LastMatrix)
+            total += c;
+        return total;
+    }
+};

@@ -1,0 +1,29 @@
+#include "support/browser_MdiHost.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace browsertest {
+
+TMdiHost::TMdiHost(QSize size, int ribbonHeight) : Area(new QMdiArea)
+{
+    Main.setCentralWidget(Area);
+    if (ribbonHeight >= 0) {
+        auto* ribbon = new QWidget;
+        ribbon->setFixedHeight(ribbonHeight);
+        Main.setMenuWidget(ribbon);
+    }
+    Main.resize(size);
+    Main.show();
+}
+
+QMdiSubWindow* TMdiHost::Open(QWidget* child)
+{
+    QMdiSubWindow* sub = Area->addSubWindow(child);
+    sub->show();
+    return sub;
+}
+
+QString ScreenshotFolder() { return qEnvironmentVariable("PELMORA_SCREENSHOTS"); }
+
+}  // namespace browsertest

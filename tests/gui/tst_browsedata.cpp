@@ -1,0 +1,346 @@
+// The data browser: its grids, the prices chart, the copy commands and its placement.
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+#include "model/AssetGroup.h"
+#include "model/NumberFormat.h"
+#include "support/browser_MdiHost.h"
+#include "support/browser_SampleData.h"
+#include "windows/BrowseGridModel.h"
+#include "windows/BrowseGridView.h"
+#include "windows/DayNumbers.h"
+#include "windows/ElidedLabel.h"
+#include "windows/PriceChartView.h"
+#include "windows/frm_browsedata.h"
+
+namespace {
+// 2, 3 and 4 January 2012.
+const std::vector<double> Days = {40910, 40911, 40912};
+
+// A: 100 -> 99.5 (-0.5 %) -> 1234.5; B: 10 -> 11 -> 13.2 (+10 %, +20 %).
+void FillTwoAssets(TAssetGroup& group)
+{
+    browsertest::FillAssetGroup(group, {"A", "B"}, Days, {{100.0, 99.5, 1234.5}, {10.0, 11.0, 13.2}});
+}
+
+QString ShortDate(double day) { return QLocale().toString(pelmora::DayNumberToDate(day), QLocale::ShortFormat); }
+}  // namespace
+
+class TestBrowseData : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gridsOfTwoAssets();
+    void cellFormats_data();
+    void cellFormats();
+    void missingCorrelationShowsNan();
+    void copiedGridText();
+    void gridMenuCopiesTheGridOfItsItem_data();
+    void gridMenuCopiesTheGridOfItsItem();
+    void chartCopyIsAPicture();
+    void anotherAssetReplacesTitleSeriesAndZoom();
+    void opensCentredBelowTheRibbon();
+    void noteLabelIsCutAtAWord();
+    void largeDataOpensLazily();
+    void screenshots();
+};
+
+void TestBrowseData::gridsOfTwoAssets()
+{
+    TAssetGroup group;
+    FillTwoAssets(group);
+    TfrmBrowseData w(group);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Browse data"));
+    QCOMPARE(w.size(), QSize(784, 512));
+    QCOMPARE(w.property("helpContext").toInt(), 2000);
+    QCOMPARE(w.PageControl()->currentIndex(), 0);
+    QCOMPARE(w.PageControl()->tabText(3), QStringLiteral("Return correlations"));
+    QCOMPARE(w.PageControl()->widget(3)->property("helpContext").toInt(), 2100);
+
+    TBrowseGridModel* prices = w.PricesModel();
+    QCOMPARE(prices->GridRowCount(), 4);
+    QCOMPARE(prices->GridColumnCount(), 3);
+    QCOMPARE(prices->GridCellText(0, 0), QStringLiteral("Dates\\Prices"));
+    QCOMPARE(prices->GridCellText(1, 0), QStringLiteral("A"));
+    QCOMPARE(prices->GridCellText(0, 1), ShortDate(Days[0]));
+    QCOMPARE(prices->GridCellText(2, 3), QStringLiteral("13.20"));
+
+    TBrowseGridModel* returns = w.ReturnsModel();
+    QCOMPARE(returns->GridCellText(0, 0), QStringLiteral("Dates\\Returns"));
+    QCOMPARE(returns->GridCellText(1, 1), QStringLiteral("NAN"));
+    QCOMPARE(returns->GridCellText(2, 1), QStringLiteral("NAN"));
+
+    TBrowseGridModel* correlations = w.CorrelationsModel();
+    QCOMPARE(correlations->GridRowCount(), 3);
+    QCOMPARE(correlations->GridColumnCount(), 3);
+    QCOMPARE(correlations->GridCellText(0, 0), QStringLiteral("Assets"));
+    QCOMPARE(correlations->GridCellText(0, 2), QStringLiteral("B"));
+    QCOMPARE(correlations->CornerAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(prices->CornerAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    for (int i = 0; i < 2; ++i) {
+        const QModelIndex diagonal = correlations->index(i, i);
+        QCOMPARE(correlations->data(diagonal, Qt::DisplayRole).toString(), QStringLiteral("1.0000"));
+        QCOMPARE(correlations->data(diagonal, Qt::BackgroundRole).value<QColor>(), QColor(190, 217, 151));
+    }
+    QVERIFY(!correlations->data(correlations->index(0, 1), Qt::BackgroundRole).isValid());
+    // Row headers: names left-aligned in the correlations grid, dates right-aligned elsewhere.
+    QCOMPARE(correlations->headerData(0, Qt::Vertical, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignLeft);
+    QCOMPARE(prices->headerData(0, Qt::Vertical, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
+    QVERIFY(w.PricesGrid()->horizontalHeader()->font().bold());
+    QVERIFY(w.PricesGrid()->verticalHeader()->font().bold());
+
+    QCOMPARE(w.Chart()->geometry(), QRect(2, 1, 755, 421));
+    QCOMPARE(w.AssetList()->geometry(), QRect(493, 439, 255, 21));
+    w.PageControl()->setCurrentIndex(1);
+    QCOMPARE(w.PricesGrid()->geometry(), QRect(7, 8, 744, 451));
+    // The header row is 22 pixels high, the header column 100 wide.
+    QCOMPARE(w.PricesGrid()->horizontalHeader()->height(), 22);
+    QCOMPARE(w.PricesGrid()->verticalHeader()->width(), 100);
+}
+
+void TestBrowseData::cellFormats_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("price with thousands") << int(TBrowseGridModel::gkPrices) << 1 << 3 << "1,234.50";
+    QTest::newRow("price two decimals") << int(TBrowseGridModel::gkPrices) << 1 << 2 << "99.50";
+    QTest::newRow("negative half percent") << int(TBrowseGridModel::gkReturns) << 1 << 2 << "-0.50%";
+    QTest::newRow("large return") << int(TBrowseGridModel::gkReturns) << 1 << 3 << "1,140.70%";
+    QTest::newRow("ten percent") << int(TBrowseGridModel::gkReturns) << 2 << 2 << "10.00%";
+    QTest::newRow("twenty percent") << int(TBrowseGridModel::gkReturns) << 2 << 3 << "20.00%";
+    // Two pairwise returns: the population covariance over the sample deviations gives 1/2.
+    QTest::newRow("off-diagonal correlation") << int(TBrowseGridModel::gkCorrelations) << 2 << 1 << "0.5000";
+}
+
+void TestBrowseData::cellFormats()
+{
+    QFETCH(int, kind);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    TAssetGroup group;
+    FillTwoAssets(group);
+    TBrowseGridModel model(group, TBrowseGridModel::TKind(kind));
+    model.Fill();
+    QCOMPARE(model.GridCellText(column, row), text);
+    QCOMPARE(model.data(model.index(row - 1, column - 1), Qt::DisplayRole).toString(), text);
+    QCOMPARE(model.data(model.index(row - 1, column - 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
+}
+
+void TestBrowseData::missingCorrelationShowsNan()
+{
+    TAssetGroup group;
+    FillTwoAssets(group);
+    group.FCorrelations.FData[0][1] = std::numeric_limits<double>::quiet_NaN();
+    TBrowseGridModel model(group, TBrowseGridModel::gkCorrelations);
+    model.Fill();
+    QCOMPARE(model.GridCellText(2, 1), QStringLiteral("NAN"));
+}
+
+void TestBrowseData::copiedGridText()
+{
+    TAssetGroup group;
+    FillTwoAssets(group);
+    TfrmBrowseData w(group);
+    w.show();
+    w.Copypricesmatrix1Click();
+    const QString expected = QStringLiteral("Dates\\Prices\tA\tB\r\n") + ShortDate(Days[0]) +
+                             QStringLiteral("\t100.00\t10.00\r\n") + ShortDate(Days[1]) +
+                             QStringLiteral("\t99.50\t11.00\r\n") + ShortDate(Days[2]) +
+                             QStringLiteral("\t1,234.50\t13.20\r\n");
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+    w.Copyreturncorrelations1Click();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("Assets\tA\tB\r\nA\t1.0000\t0.5000\r\nB\t0.5000\t1.0000\r\n"));
+}
+
+void TestBrowseData::gridMenuCopiesTheGridOfItsItem_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("corner");
+    QTest::newRow("returns from the prices grid") << "grid_Prices" << "Copyreturnsmatrix1" << "Dates\\Returns";
+    QTest::newRow("prices from the correlations grid") << "grid_Correlations" << "Copypricesmatrix1" << "Dates\\Prices";
+    QTest::newRow("correlations from the returns grid") << "grid_Returns" << "Copyreturncorrelations1" << "Assets";
+}
+
+void TestBrowseData::gridMenuCopiesTheGridOfItsItem()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, action);
+    QFETCH(QString, corner);
+    TAssetGroup group;
+    FillTwoAssets(group);
+    TfrmBrowseData w(group);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* view = w.findChild<TBrowseGridView*>(grid);
+    QVERIFY(view);
+    w.PageControl()->setCurrentWidget(view->parentWidget());
+    QGuiApplication::clipboard()->clear();
+    emit view->customContextMenuRequested(QPoint(10, 10));
+    QMenu* menu = w.GridMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        captions << a->text();
+    QCOMPARE(captions, QStringList({"Copy prices &matrix", "Copy returns matrix", "Copy return correlations matrix"}));
+    auto* item = w.findChild<QAction*>(action);
+    QVERIFY(item);
+    item->trigger();
+    menu->hide();
+    const QString text = QGuiApplication::clipboard()->text();
+    QVERIFY2(text.startsWith(corner + u'\t'), qPrintable(text));
+    QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+}
+
+void TestBrowseData::chartCopyIsAPicture()
+{
+    TAssetGroup group;
+    FillTwoAssets(group);
+    TfrmBrowseData w(group);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.ChartMenu()->actions().value(0)->text(), QStringLiteral("Copy &prices chart"));
+    w.Copypriceschart1Click();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasImage());
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    QCOMPARE(image.size(), w.Chart()->size());
+    QVERIFY(data->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+}
+
+void TestBrowseData::anotherAssetReplacesTitleSeriesAndZoom()
+{
+    TAssetGroup group;
+    FillTwoAssets(group);
+    TfrmBrowseData w(group);
+    w.show();
+    TPriceChartView* chart = w.Chart();
+    QCOMPARE(w.AssetList()->count(), 2);
+    QCOMPARE(w.AssetList()->currentText(), QStringLiteral("A"));
+    QCOMPARE(chart->Title(), QStringLiteral("'A' historical prices"));
+    QCOMPARE(chart->Series()->count(), 3);
+    QCOMPARE(chart->Series()->at(2).y(), 1234.5);
+    QCOMPARE(chart->Series()->pen().color(), QColor(255, 0, 0));
+
+    chart->chart()->zoomIn(QRectF(QPointF(100, 100), QSizeF(50, 50)));
+    QVERIFY(chart->chart()->isZoomed());
+
+    w.AssetList()->setCurrentIndex(1);
+    QCOMPARE(chart->Title(), QStringLiteral("'B' historical prices"));
+    QCOMPARE(chart->Series()->count(), 3);
+    QCOMPARE(chart->Series()->at(0).y(), 10.0);
+    QCOMPARE(chart->Series()->at(2).y(), 13.2);
+    // Dates are placed on the time axis at their own day.
+    QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(chart->Series()->at(1).x())).date(), QDate(2012, 1, 3));
+    QVERIFY(!chart->chart()->isZoomed());
+}
+
+void TestBrowseData::opensCentredBelowTheRibbon()
+{
+    TAssetGroup group;
+    FillTwoAssets(group);
+    browsertest::TMdiHost host({1200, 900}, 100);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.Main));
+    auto* w = new TfrmBrowseData(group);
+    QMdiSubWindow* sub = host.Open(w);
+    QCOMPARE(w->size(), QSize(784, 512));
+    const QSize client = host.Main.size();
+    const QSize outer = sub->frameGeometry().size();
+    QCOMPARE(sub->pos(), QPoint(std::max(0, (client.width() - outer.width()) / 2),
+                                std::max(0, (client.height() - outer.height() - 100) / 2)));
+    sub->close();
+}
+
+void TestBrowseData::noteLabelIsCutAtAWord()
+{
+    const QString note = QStringLiteral("Note: Correlations are calculated employing pairwise samples.");
+    const QFontMetrics metrics{QFont()};
+    QCOMPARE(TWordElidedLabel::ElidedText(note, metrics, 10000), note);
+    const int width = metrics.horizontalAdvance(QStringLiteral("Note: Correlations ar"));
+    const QString shown = TWordElidedLabel::ElidedText(note, metrics, width);
+    QCOMPARE(shown, QStringLiteral("Note: Correlations…"));
+}
+
+void TestBrowseData::largeDataOpensLazily()
+{
+    TAssetGroup group;
+    browsertest::FillRandomWalk(group, 500, 10000, 7, false);
+    TfrmBrowseData w(group);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int page = 1; page < 4; ++page) {
+        w.PageControl()->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(w.PricesModel()->GridRowCount(), 10001);
+    QCOMPARE(w.PricesModel()->GridColumnCount(), 501);
+    QCOMPARE(w.CorrelationsModel()->GridRowCount(), 501);
+    QCOMPARE(w.Chart()->Series()->count(), 10000);
+
+    // Only what was drawn has been formatted: a few screens of cells, not five million.
+    TBrowseGridView* grid = w.PricesGrid();
+    w.PageControl()->setCurrentIndex(1);
+    grid->scrollToBottom();
+    QCoreApplication::processEvents();
+    const qint64 formatted = w.PricesModel()->FormattedCells() + w.ReturnsModel()->FormattedCells();
+    QVERIFY2(formatted > 0 && formatted < 100000, qPrintable(QString::number(formatted)));
+    QCOMPARE(w.PricesModel()->GridCellText(500, 10000),
+             QString::fromStdString(pelmora::FormatN(group.Item(499).FPrices.FData[9999][0], 2)));
+}
+
+// Pictures of the window for the documentation; runs only when PELMORA_SCREENSHOTS names the
+// folder to write them to (tools/screenshots_windows.sh).
+void TestBrowseData::screenshots()
+{
+    const QString folder = browsertest::ScreenshotFolder();
+    if (folder.isEmpty())
+        QSKIP("PELMORA_SCREENSHOTS is not set");
+    TAssetGroup group;
+    browsertest::FillRandomWalk(group, 12, 750, 2012);
+    browsertest::TMdiHost host({1000, 700});
+    auto* w = new TfrmBrowseData(group);
+    QMdiSubWindow* sub = host.Open(w);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.Main));
+    const struct {
+        int page;
+        const char* file;
+    } shots[] = {{0, "browse_chart.png"}, {1, "browse_prices.png"}, {3, "browse_correlations.png"}};
+    for (const auto& shot : shots) {
+        w->PageControl()->setCurrentIndex(shot.page);
+        if (shot.page == 1)
+            w->PricesGrid()->selectionModel()->select(
+                QItemSelection(w->PricesModel()->index(2, 1), w->PricesModel()->index(5, 3)),
+                QItemSelectionModel::Select);
+        QTest::qWait(200);
+        QVERIFY(sub->grab().save(folder + u'/' + QString::fromLatin1(shot.file)));
+    }
+}
+
+QTEST_MAIN(TestBrowseData)
+#include "tst_browsedata.moc"

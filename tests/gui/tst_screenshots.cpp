@@ -1,0 +1,93 @@
+// Pictures of the windows for the documentation, written only when PELMORA_SCREENSHOT_DIR names
+// a folder (tools/screenshots.sh runs this under a virtual X server); otherwise skipped.
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTest>
+
+#include "optimization/chart/draw/ChartLibrary.h"
+
+#include "app/frm_EULA.h"
+#include "app/frm_about.h"
+#include "app/frm_main.h"
+#include "import/window/GuiImportHost.h"
+#include "model/BasicParams.h"
+#include "support/GuiTestSupport.h"
+
+using namespace pelmora::test;
+
+class TestScreenshots : public QObject {
+    Q_OBJECT
+private:
+    QDir FOut;
+
+    void Save(QWidget& widget, const QString& name)
+    {
+        QTest::qWait(150);  // let the window settle and paint
+        const QString file = FOut.filePath(name);
+        QVERIFY2(widget.grab().save(file), qPrintable(file));
+        qInfo("wrote %s", qPrintable(file));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString dir = qEnvironmentVariable("PELMORA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("PELMORA_SCREENSHOT_DIR is not set");
+        FOut = QDir(dir);
+        QVERIFY(FOut.mkpath(QStringLiteral(".")));
+        pelmora::EnsureChartFonts();  // as the program does at start-up
+    }
+
+    void init() { ResetProgramState(); }
+
+    void agreementAndAbout()
+    {
+        TfrmEULA eula;
+        eula.show();
+        Save(eula, QStringLiteral("agreement.png"));
+        TfrmAbout about;
+        about.show();
+        Save(about, QStringLiteral("about.png"));
+    }
+
+    void mainWindowWithParametersAndWorksheetDialog()
+    {
+        TTempFolder folder;
+        TfrmMain window(folder.Path() / "Pelmora.ini");
+        window.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(window.screen()->availableGeometry());  // no window manager maximises here
+
+        // The sample workbook has one sheet; the edge-case fixture shows the worksheet dialog.
+        {
+            TDialogScript dialogs;
+            dialogs.Then([this](QDialog& dialog) {
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                Save(dialog, QStringLiteral("select-sheet.png"));
+                CancelDialog()(dialog);
+            });
+            window.ImportHost().ChooseWorksheet({"Prices", "Only dates", "One row", "Empty cell", "Long"});
+        }
+        {
+            TDialogScript dialogs;
+            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
+            TMessageBoxRecorder boxes;
+            window.act_LoadXLSData->trigger();
+            QVERIFY(AssetGroup().FCount > 0);
+        }
+        window.actParamters->trigger();
+        QMdiSubWindow* parameters = window.MdiArea()->activeSubWindow();
+        QVERIFY(parameters);
+        Save(*parameters, QStringLiteral("parameters.png"));
+        Save(window, QStringLiteral("main-window.png"));
+        parameters->close();
+    }
+};
+
+QTEST_MAIN(TestScreenshots)
+#include "tst_screenshots.moc"
