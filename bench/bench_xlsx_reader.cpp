@@ -17,14 +17,6 @@ namespace {
 constexpr int kColumns = 200;
 constexpr int kRows = 5000;
 
-std::string ColumnName(int column)
-{
-    std::string name;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        name.insert(name.begin(), char('A' + (n - 1) % 26));
-    return name;
-}
-
 void WriteSheet(const std::string& path, bool cents)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -36,7 +28,7 @@ void WriteSheet(const std::string& path, bool cents)
                out);
     std::string letters[kColumns];
     for (int c = 0; c < kColumns; ++c)
-        letters[c] = ColumnName(c);
+        letters[c] = pelmora::ColumnLetters(c);
     std::fprintf(out, "<row r=\"1\" spans=\"1:%d\">", kColumns);
     for (int c = 0; c < kColumns; ++c)
         std::fprintf(out, "<c r=\"%s1\" t=\"inlineStr\"><is><t>%s</t></is></c>", letters[c].c_str(),
