@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "import/core/XmlText.h"
+#include "model/Utf8.h"
 
 namespace pelmora {
 
@@ -33,16 +33,6 @@ void AppendCodePoint(std::string& out, char32_t cp)
     AppendUtf8(uint32_t(cp), out);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -205,8 +195,8 @@ private:
     {
         int value = -1;
         if (FPos + 1 < FInput.size()) {
-            const int high = HexValue(FInput[FPos]);
-            const int low = HexValue(FInput[FPos + 1]);
+            const int high = HexDigit(FInput[FPos]);
+            const int low = HexDigit(FInput[FPos + 1]);
             if (high >= 0 && low >= 0) {
                 value = high * 16 + low;
                 FPos += 2;

@@ -4,29 +4,11 @@
 #include <cstring>
 
 #include "import/core/CfbFile.h"
+#include "model/Utf8.h"
 
 namespace pelmora::biff {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string Utf16ToUtf8(const std::u16string& units)
 {
@@ -35,12 +17,12 @@ std::string Utf16ToUtf8(const std::u16string& units)
     for (std::size_t i = 0; i < units.size(); ++i) {
         const uint32_t u = units[i];
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00), out);
             ++i;
         } else if (u >= 0xD800 && u < 0xE000) {
-            AppendUtf8(out, 0xFFFD);  // a lone surrogate
+            AppendUtf8(0xFFFD, out);  // a lone surrogate
         } else {
-            AppendUtf8(out, u);
+            AppendUtf8(u, out);
         }
     }
     return out;
@@ -206,7 +188,7 @@ std::string CodePageText(const uint8_t* data, std::size_t size)
     out.reserve(size);
     for (std::size_t i = 0; i < size; ++i) {
         const uint8_t c = data[i];
-        AppendUtf8(out, (c >= 0x80 && c < 0xA0) ? high[c - 0x80] : c);
+        AppendUtf8((c >= 0x80 && c < 0xA0) ? high[c - 0x80] : c, out);
     }
     return out;
 }

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace pelmora {
+#include "model/Utf8.h"
 
-// Appends `code` as UTF-8.
-void AppendUtf8(uint32_t code, std::string& out);
+namespace pelmora {
 
 // Appends `raw` with the five predefined entities and numeric character references replaced
 // and CR LF / lone CR turned into LF, as an XML parser does. False when a reference is unknown,
