@@ -13,12 +13,13 @@ struct TPaletteCase {
     TRGBColor Expected;
 };
 
+}  // namespace
+
+// Failure messages show colours as (R, G, B); found by argument lookup, so it lives beside the type.
 void PrintTo(const TRGBColor& c, std::ostream* os)
 {
     *os << "(" << int(c.R) << ", " << int(c.G) << ", " << int(c.B) << ")";
 }
-
-}  // namespace
 
 TEST(PaletteColor, GivesTheColourOfEachRampAtItsLevels)
 {
