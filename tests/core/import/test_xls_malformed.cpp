@@ -10,6 +10,7 @@
 #include "import/core/WorkbookReader.h"
 #include "import/core/XlsReader.h"
 #include "test_xls_builder.h"
+#include "support/TempPath.h"
 
 using namespace pelmora;
 using namespace xlstest;
@@ -73,7 +74,7 @@ TBytes WithFilePass(const std::string& name)
 // Opens the bytes as the import does and reads every worksheet.
 void ReadEverything(const TBytes& bytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / "pelmora_test_xls_malformed.xls";
+    const auto path = pelmora::test::TempPath("malformed.xls");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -10,6 +10,7 @@
 #include "import/core/WorkbookReader.h"
 #include "import/core/XlsReader.h"
 #include "test_xls_builder.h"
+#include "support/TempPath.h"
 
 using namespace pelmora;
 using namespace xlstest;
@@ -21,7 +22,7 @@ std::string Fixture(const std::string& name) { return std::string(PELMORA_FIXTUR
 // Writes `bytes` to a temporary file and opens it the way the import does.
 std::unique_ptr<TWorkbookReader> OpenBytes(const TBytes& bytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / "pelmora_test_xls_reader.xls";
+    const auto path = pelmora::test::TempPath("reader.xls");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

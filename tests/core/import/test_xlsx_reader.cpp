@@ -14,6 +14,7 @@
 
 #include "import/core/WorkbookReader.h"
 #include "import/core/XlsxReader.h"
+#include "support/TempPath.h"
 
 namespace pelmora {
 namespace {
@@ -33,7 +34,7 @@ std::string ReadBytes(const std::string& path)
 
 std::string TempPath(const std::string& name)
 {
-    return ::testing::TempDir() + "pelmora_xlsx_" + name;
+    return pelmora::test::TempPath("xlsx-" + name).string();
 }
 
 std::string WriteTemp(const std::string& name, const std::string& bytes)

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/TempPath.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,10 +32,7 @@ std::string Slurp(const fs::path& path)
     return text.str();
 }
 
-fs::path TempPath(const std::string& name)
-{
-    return fs::temp_directory_path() / ("pelmora-simulate-" + std::to_string(::getpid()) + "-" + name);
-}
+fs::path TempPath(const std::string& name) { return pelmora::test::TempPath("simulate-" + name); }
 
 // The arguments are the test's own and carry no quotes.
 TResult Simulate(const std::string& args)
