@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "model/Random.h"
+#include "optimization/core/AbsorbedTerms.h"
 #include "optimization/core/ExhaustiveWalk.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
 #include "optimization/core/PortfolioMath.h"
@@ -122,7 +123,6 @@ uint64_t DrawsBeforeTurn(int64_t turn, int32_t n)
 struct TRunInputs {
     TKernelModel Model;
     std::vector<uint32_t> DrawMultiplier, DrawIncrement;
-    std::vector<double> RowDip;
     TKernelFunction Kernel = nullptr;
     bool Random = false;
     uint32_t StartSeed = 0;          // the generator's state before the first turn
@@ -146,6 +146,7 @@ struct TBlock {
     int32_t Count = 0;
     TExhaustivePosition Start;  // the composition its first turn evaluates
     int32_t FirstHazard = 0;
+    int32_t SkippingTiles = 0, ResummedTiles = 0;
     std::vector<uint32_t> Cell;  // turn k's density cell: row * columns + column
     // The records of the turns before FirstHazard, each list ending with one at Turn = Count.
     std::vector<TRecord> StdDevRecords, SharpeRecords;
@@ -156,7 +157,7 @@ struct TWorkerSpace {
     TWorkerSpace(int32_t n, int32_t blockTurns)
         : Return(std::size_t(blockTurns)), StdDev(std::size_t(blockTurns)), Sharpe(std::size_t(blockTurns)),
           Row(std::size_t(blockTurns)), Column(std::size_t(blockTurns)),
-          FScratch(std::size_t(n) * KernelTileWidth + 8, 0.0)
+          FScratch(KernelScratchDoubles(n) + 8, 0.0)
     {
         Generator.CurrentWeights.assign(std::size_t(n), 0.0);
         Generator.ExhaustiveCounts.assign(std::size_t(n), 0);
@@ -344,11 +345,14 @@ private:
             }
             FInputs.Kernel(FInputs.Model, job);
             block.FirstHazard = job.FirstHazard;
+            block.SkippingTiles = job.SkippingTiles;
+            block.ResummedTiles = job.ResummedTiles;
             if (FHandOverEvery > 0 && (block.Index + 1) % FHandOverEvery == 0)
                 block.FirstHazard = 0;
             Summarise(block, space);
         } catch (...) {
             block.FirstHazard = 0;  // the sequential loop evaluates the whole block
+            block.SkippingTiles = block.ResummedTiles = 0;
             block.StdDevRecords.assign(1, TRecord{block.Count});
             block.SharpeRecords.assign(1, TRecord{block.Count});
         }
@@ -404,7 +408,8 @@ class TBlockApplier {
 public:
     TBlockApplier(TSimulationRun& run, const TRunInputs& inputs)
         : FRun(run), FState(run.State), FGroup(run.Group), FHost(run.Host), FInputs(inputs),
-          FCount(run.Group.FCount), FSeed(inputs.StartSeed), FWalk(FCount, TExhaustivePosition{})
+          FCount(run.Group.FCount), FSeed(inputs.StartSeed), FWalk(FCount, TExhaustivePosition{}),
+          FModel(run.Group), FVariance(FModel), FRefinementVariance([this](const double* w) { return FVariance(w); })
     {
         FWeights.CurrentWeights.assign(std::size_t(FCount), 0.0);
         FWeights.ExhaustiveCounts.assign(std::size_t(FCount), 0);
@@ -428,6 +433,8 @@ public:
         const int32_t end = std::min(block.FirstHazard, block.Count);
         for (int32_t k = 0; k < std::min(Ahead, end); ++k)
             __builtin_prefetch(cells + block.Cell[std::size_t(k)], 1);
+        Report.SkippingTiles += block.SkippingTiles;
+        Report.ResummedTiles += block.ResummedTiles;
         const TRecord* nextStdDev = block.StdDevRecords.data();
         const TRecord* nextSharpe = block.SharpeRecords.data();
         for (int32_t k = 0; k < block.Count; ++k) {
@@ -498,7 +505,7 @@ private:
         if (FRun.RefinementCounter == RefinementInterval) {
             if (FInputs.Random)
                 SetRandomSeed(FSeed);
-            FRun.Refine();
+            FRun.Refine(FRefinementVariance);
             if (FInputs.Random)
                 FSeed = RandomSeed();
         }
@@ -548,6 +555,10 @@ private:
     uint32_t FSeed;           // random: the generator's state before the next turn
     TExhaustiveWalk FWalk;    // exhaustive: the composition of the last turn applied
     TOptimizationRunState FWeights;  // where an optimum's weights are made again
+    // The refinement's variances without the terms that cannot change them.
+    TPortfolioModel FModel;
+    TSkippingVariance FVariance;
+    std::function<double(const double*)> FRefinementVariance;
 };
 
 TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
@@ -569,29 +580,35 @@ TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
     m.PixelsPerUnitX = state.ChartPixelsPerUnitX;
     m.MaxRow = state.ChartMaxRow;
     m.MaxColumn = state.ChartMaxColumn;
-    double largestS = 1.0, largestMu = 1.0;
+    // Leaving out terms pays from a few dozen assets on; it needs finite statistics (a term with
+    // a zero weight is then 0) and covariances within reach of a 32-bit index. AbsorbedTerms.h
+    // gives the reasoning behind the bounds set here.
     bool finite = true;
-    inputs.RowDip.assign(std::size_t(n), 0.0);
+    double largestS = 0.0, largestDiagonal = 0.0;
     for (int32_t i = 0; i < n && finite; ++i) {
-        const double mu = std::fabs(m.Means[std::ptrdiff_t(i) * m.MeanStride]);
-        finite = std::isfinite(mu);
-        largestMu = std::max(largestMu, mu);
-        double dip = 0.0;
+        finite = std::isfinite(m.Means[std::ptrdiff_t(i) * m.MeanStride]);
         for (int32_t j = 0; j <= i; ++j) {
             const double s = m.Covariances[std::ptrdiff_t(i) * m.CovarianceStride + j];
             finite = finite && std::isfinite(s);
-            largestS = std::max(largestS, std::fabs(s));
-            if (j < i)
-                dip = std::max(dip, -s);
+            if (j < i) {
+                largestS = std::max(largestS, std::fabs(s));
+                m.NegativeCovariances = m.NegativeCovariances || s < 0.0;
+            } else {
+                largestDiagonal = std::max(largestDiagonal, std::fabs(s));
+            }
         }
-        inputs.RowDip[std::size_t(i)] = dip * 1.01;  // room for every rounding on the way
     }
-    m.RowDip = inputs.RowDip.data();
-    // With few assets the weights, u^n, and their products stay far from the subnormal range
-    // (u is 0 or at least 2^-32), so the check would cost without sparing anything.
-    m.FlushTinyTerms = finite && n > 16;
-    m.AbsorbingSum = std::ldexp(largestS, -960);
-    m.AbsorbingReturn = std::ldexp(largestMu, -960);
+    m.SkipAbsorbedTerms = finite && n > 16 && double(n) * double(m.CovarianceStride) < 2147483647.0;
+    m.LargestCovariance = largestS;
+    // A diagonal term of a weight below 2^-500 is at most fl(2^-1000 max |S_ii|).
+    m.TinyWeight = 0x1p-500;
+    m.DiagonalFloor = AbsorbingFloor((m.TinyWeight * m.TinyWeight) * largestDiagonal);
+    // A draw whose power underflows to +0: every smaller draw's does too (the power grows with
+    // the draw), and the kernels need not take it.
+    double zeroPowerDraw = std::exp2(-1075.0 / double(std::max(n, 1)));
+    while (zeroPowerDraw > 0.0 && IntegerPower(zeroPowerDraw, n) != 0.0)
+        zeroPowerDraw *= 0.99;
+    m.ZeroPowerDraw = zeroPowerDraw;
     for (int32_t i = 1; i <= n; ++i) {
         const TRandomJump draws = RandomJump(uint64_t(i));
         inputs.DrawMultiplier.push_back(draws.Multiplier);

@@ -41,6 +41,10 @@ TSimulationKernel DefaultSimulationKernel();
 struct TFastSimulationReport {
     int64_t FastTurns = 0;        // from the workers' blocks
     int64_t SequentialTurns = 0;  // handed to the sequential loop
+    // Of the workers' tiles of portfolios applied: those whose variances left out the terms too
+    // small to change them, and those summed again in full because that could not be shown.
+    int64_t SkippingTiles = 0;
+    int64_t ResummedTiles = 0;
 };
 
 struct TFastSimulationOptions {

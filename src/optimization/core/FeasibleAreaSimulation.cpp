@@ -115,6 +115,13 @@ void TSimulationRun::Refine()
     State.PortfoliosAnalyzed += 2;
 }
 
+void TSimulationRun::Refine(const std::function<double(const double*)>& variance)
+{
+    RefinementCounter = 0;
+    TryToImproveOptimums0(State, Group, Params, variance);
+    State.PortfoliosAnalyzed += 2;
+}
+
 void TSimulationRun::RefreshIfDue()
 {
     const uint32_t now = Host.TickCount();

@@ -49,6 +49,8 @@ public:
     // The refinement of the optima after every 200th turn: counter back to 0, one call of
     // TryToImproveOptimums0, its two portfolios counted.
     void Refine();
+    // The same with the variances taken by `variance` (TryToImproveOptimums0 says what it must give).
+    void Refine(const std::function<double(const double*)>& variance);
     // The periodic refresh when more than 500 ms have passed since the last one: status text,
     // redraw, pending user input.
     void RefreshIfDue();

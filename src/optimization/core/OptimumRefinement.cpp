@@ -9,7 +9,6 @@
 
 namespace pelmora {
 
-
 namespace {
 // CurrentWeights := a normalised random neighbour of the given weights: each weight moves by a
 // uniform step in [-0.01, 0.01) and is clamped to [0, 1] before the normalisation.
@@ -34,6 +33,13 @@ void LoadNeighbour(double* w, const double* centre, int32_t n)
 
 void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params)
 {
+    const TPortfolioModel model(group);
+    TryToImproveOptimums0(state, group, params, [&model](const double* w) { return model.Variance(w); });
+}
+
+void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params,
+                           const std::function<double(const double*)>& variance)
+{
     const double rfDaily = DailyRiskFreeRate(params);
     const TPortfolioModel model(group);
     const int32_t n = model.Count;
@@ -45,11 +51,11 @@ void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, con
 
     LoadNeighbour(w, group.SharpeOptimumWeights.data(), n);
     const double ret = model.Return(w);
-    const double sd = FSqrt(model.Variance(w));
+    const double sd = FSqrt(variance(w));
     OfferSharpeCandidate(group, FDiv(ret - rfDaily, sd), ret, sd, w);
 
     LoadNeighbour(w, group.StdDevOptimumWeights.data(), n);
-    const double sdMin = FSqrt(model.Variance(w));
+    const double sdMin = FSqrt(variance(w));
     OfferStdDevCandidate(group, sdMin, w);
 }
 
