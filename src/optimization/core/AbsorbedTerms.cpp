@@ -61,7 +61,7 @@ double TSkippingVariance::operator()(const double* w)
     double var = 0.0, largest = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         var = var + w[i] * w[i] * S.FData[i][i];
-        largest = std::fmax(largest, w[i]);
+        largest = std::fmax(largest, std::fabs(w[i]));
     }
     if (!(var > 0.0 && var < std::numeric_limits<double>::infinity() && largest > 0.0))
         return FModel.Variance(w);
@@ -75,7 +75,7 @@ double TSkippingVariance::operator()(const double* w)
 
     int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i)
-        if (w[i] > tau) {
+        if (std::fabs(w[i]) > tau) {
             FAssets[std::size_t(kept)] = i;
             FWeights[std::size_t(kept)] = w[i];
             ++kept;
@@ -98,7 +98,12 @@ double TSkippingVariance::operator()(const double* w)
     }
     const bool sure = bound == 0.0 || (lowest > 0.0 && lowest < std::numeric_limits<double>::infinity() &&
                                        bound * 0x1p54 < ExponentFloor(lowest));
-    return sure ? var : FModel.Variance(w);
+    if (!sure) {
+        ++Resummed;
+        return FModel.Variance(w);
+    }
+    ++Shortened;
+    return var;
 }
 
 }  // namespace pelmora

@@ -59,6 +59,11 @@ public:
     explicit TSkippingVariance(const TPortfolioModel& model);
     double operator()(const double* w);
 
+    // Sums that left terms out, and sums taken again in full because that could not be shown
+    // to change nothing.
+    int64_t Shortened = 0;
+    int64_t Resummed = 0;
+
 private:
     const TPortfolioModel& FModel;
     bool FSkipping = false;  // the statistics allow it (finite, indexable)

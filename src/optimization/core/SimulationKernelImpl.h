@@ -72,38 +72,8 @@ inline VD Sqrt(VD x)
 #endif
 }
 
-inline VI SplatIndex(int32_t x)
-{
-    VI v = {};
-    return v + x;
-}
-
-inline VI LoadIndex(const int32_t* p)
-{
-    VI v = {};
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// base[index[l]] in lane l. (The masked forms with every lane on: the plain ones start from an
-// undefined register.)
-inline VD Gather(const double* base, VI index)
-{
-#if PELMORA_KERNEL_LANES == 8 && defined(__AVX512F__)
-    return (VD)_mm512_mask_i32gather_pd(_mm512_setzero_pd(), __mmask8(0xFF), (__m256i)index, base, 8);
-#elif PELMORA_KERNEL_LANES == 4 && defined(__AVX2__)
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return (VD)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, (__m128i)index, all, 8);
-#else
-    VD r = {};
-    for (int l = 0; l < Lanes; ++l)
-        r[l] = base[index[l]];
-    return r;
-#endif
-}
-
 // rows[l][columns[l]] in lane l: plain loads, which cost less than a gather instruction on some
-// processors.
+// processors (half as much on the one the engine was measured on).
 inline VD Fetch(const double* const* rows, const int32_t* columns)
 {
 #if PELMORA_KERNEL_LANES == 2
@@ -113,23 +83,6 @@ inline VD Fetch(const double* const* rows, const int32_t* columns)
 #else
     return VD{rows[0][columns[0]], rows[1][columns[1]], rows[2][columns[2]], rows[3][columns[3]],
               rows[4][columns[4]], rows[5][columns[5]], rows[6][columns[6]], rows[7][columns[7]]};
-#endif
-}
-
-// Bit l set where lane l of w is above the lane's bound (false for NaN).
-inline unsigned AboveBits(VD w, VD bound)
-{
-#if PELMORA_KERNEL_LANES == 8 && defined(__AVX512F__)
-    return _mm512_cmp_pd_mask((__m512d)w, (__m512d)bound, _CMP_GT_OQ);
-#elif PELMORA_KERNEL_LANES == 4 && defined(__AVX__)
-    return unsigned(_mm256_movemask_pd(_mm256_cmp_pd((__m256d)w, (__m256d)bound, _CMP_GT_OQ)));
-#elif PELMORA_KERNEL_LANES == 2 && defined(__SSE2__)
-    return unsigned(_mm_movemask_pd(_mm_cmpgt_pd((__m128d)w, (__m128d)bound)));
-#else
-    unsigned bits = 0;
-    for (int l = 0; l < Lanes; ++l)
-        bits |= w[l] > bound[l] ? 1u << l : 0u;
-    return bits;
 #endif
 }
 
@@ -338,16 +291,19 @@ inline TSkipping SkippingLowerTriangle(const TKernelModel& model, const double* 
             __builtin_memcpy(keptBits + std::ptrdiff_t(word) * TileWidth + g * Lanes, &bits[g], sizeof bits[g]);
     }
 
-    // The lanes in order of the number of assets kept.
+    // The lanes in order of the number of assets kept (ties in lane order), without branches.
     int32_t keptOf[TileWidth], laneOf[TileWidth], slotOf[TileWidth];
     for (int32_t k = 0; k < TileWidth; ++k) {
         int32_t kept = 0;
         for (int32_t word = 0; word < words; ++word)
             kept += __builtin_popcountll(keptBits[std::ptrdiff_t(word) * TileWidth + k]);
         keptOf[k] = kept;
-        int32_t slot = k;
-        for (; slot > 0 && keptOf[laneOf[slot - 1]] > kept; --slot)
-            laneOf[slot] = laneOf[slot - 1];
+    }
+    for (int32_t k = 0; k < TileWidth; ++k) {
+        int32_t slot = 0;
+        for (int32_t j = 0; j < TileWidth; ++j)
+            slot += int32_t(keptOf[j] < keptOf[k]) + int32_t(keptOf[j] == keptOf[k] && j < k);
+        slotOf[k] = slot;
         laneOf[slot] = k;
     }
     int32_t most[KernelGroups];
@@ -363,7 +319,6 @@ inline TSkipping SkippingLowerTriangle(const TKernelModel& model, const double* 
     // zeros after its last.
     for (int32_t slot = 0; slot < TileWidth; ++slot) {
         const int32_t k = laneOf[slot];
-        slotOf[k] = slot;
         double* cw = compactWeights + slot;
         int32_t* ca = compactAssets + slot;
         for (int32_t word = 0; word < words; ++word)

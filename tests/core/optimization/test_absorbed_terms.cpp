@@ -1,0 +1,170 @@
+// Leaving out the terms that cannot change a sum: the floor from which a term is absorbed, and
+// the portfolio variance taken without such terms, which must keep the loop's bits whatever the
+// weights and statistics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "optimization/core/AbsorbedTerms.h"
+#include "optimization/core/PortfolioMath.h"
+#include "optimization/core/WeightGenerators.h"
+#include "optimization/RunTestSupport.h"
+
+using namespace pelmora;
+using namespace pelmora::test;
+
+namespace {
+
+uint64_t Bits(double x)
+{
+    uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+TEST(AbsorbingFloor, IsThePowerOfTwoFromWhichATermCannotMoveASum)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct TCase {
+        double Bound, Floor;
+    } const cases[] = {
+        {0.0, 0.0},                  // zeros never change a sum
+        {0x1p-60, 0x1p-5},           // 2^-60 * 2^54 = 2^-6, and the floor must lie above it
+        {0x1.8p-60, 0x1p-5},         // 1.5 * 2^-6 < 2^-5
+        {0x1p-53, 4.0},              // half the spacing above 1 is not enough
+        {0x1p-1074, 0x1p-1019},      // the smallest subnormal
+        {1e300, infinity},           // no double absorbs it
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(AbsorbingFloor(c.Bound), c.Floor) << c.Bound;
+
+    // The strict inequality matters: a term of exactly half the spacing ties, and the tie rounds
+    // to the even neighbour, which moves a sum whose last bit is odd.
+    const double odd = 1.0 + 0x1p-52;
+    EXPECT_NE(odd + 0x1p-53, odd);
+    EXPECT_EQ(4.0 + 0x1p-53, 4.0);
+    EXPECT_EQ(std::nextafter(infinity, 0.0) + 0x1p-53, std::nextafter(infinity, 0.0));
+    // From the floor on, any sum absorbs the bound, whatever its last bit.
+    for (double x : {4.0, 4.0 + 0x1p-50, 7.999, 1e10})
+        for (double t : {0x1p-53, -0x1p-53})
+            EXPECT_EQ(x + t, x) << x;
+}
+
+// Weights of the kinds the engine evaluates: random powers u^n / sum, which span the subnormal
+// range from a few hundred assets on; the refinement's neighbours of such a portfolio, half of
+// whose zero weights turn positive; grid weights with few non-zero ones.
+std::vector<double> RandomPortfolio(int32_t n, TTestDraws& draw)
+{
+    std::vector<double> w(std::size_t(n), 0.0);
+    double sum = 0.0;
+    for (double& x : w) {
+        x = IntegerPower(draw(), n);
+        sum = sum + x;
+    }
+    const double f = 1.0 / sum;
+    for (double& x : w)
+        x = x * f;
+    return w;
+}
+
+std::vector<double> Neighbour(std::vector<double> w, TTestDraws& draw)
+{
+    double sum = 0.0;
+    for (double& x : w) {
+        x = std::min(1.0, std::max(0.0, x + (draw() / 50.0 - 0.01)));
+        sum = sum + x;
+    }
+    for (double& x : w)
+        x = x * (1.0 / sum);
+    return w;
+}
+
+std::vector<double> GridPortfolio(int32_t n, int32_t level, TTestDraws& draw)
+{
+    std::vector<double> w(std::size_t(n), 0.0);
+    for (int32_t k = 0; k < level; ++k)
+        w[std::size_t(draw() * n)] += 1.0;
+    for (double& x : w)
+        x = x / double(level);
+    return w;
+}
+
+struct TVarianceCase {
+    std::string Name;
+    std::unique_ptr<TAssetGroup> Group;
+    std::vector<std::vector<double>> Portfolios;
+    bool MustShorten = false;  // the cases where leaving terms out should be the rule
+    bool MustResum = false;    // the cases where some sum must be taken again in full
+};
+
+std::vector<TVarianceCase> VarianceCases()
+{
+    std::vector<TVarianceCase> cases;
+    auto add = [&cases](std::string name, std::unique_ptr<TAssetGroup> group, bool shorten, bool resum,
+                        auto&& make) {
+        TVarianceCase c{std::move(name), std::move(group), {}, shorten, resum};
+        TTestDraws draw(uint32_t(cases.size()) + 1u);
+        for (int k = 0; k < 60; ++k)
+            c.Portfolios.push_back(make(c.Group->FCount, draw));
+        cases.push_back(std::move(c));
+    };
+    for (int32_t n : {40, 200, 500})
+        add("random, " + std::to_string(n) + " assets", SyntheticGroup(n, uint32_t(n)), true, false, RandomPortfolio);
+    add("refinement neighbours, 200 assets", SyntheticGroup(200, 7u), true, false, [](int32_t n, TTestDraws& draw) {
+        return Neighbour(RandomPortfolio(n, draw), draw);
+    });
+    add("grid, 200 assets", SyntheticGroup(200, 8u), true, false,
+        [](int32_t n, TTestDraws& draw) { return GridPortfolio(n, 7, draw); });
+    // Pairs that cancel: the sum comes close to zero below the diagonal, and is taken again.
+    add("opposed pairs", OpposedPairsGroup(40, 9u), false, true, [](int32_t n, TTestDraws& draw) {
+        std::vector<double> w(std::size_t(n), 0.0);
+        const std::size_t pair = std::size_t(draw() * (n / 2)) * 2;
+        w[pair] = w[pair + 1] = 0.5;
+        w[std::size_t(draw() * n)] += 1e-9;
+        return w;
+    });
+    // What the loop never reads must not matter; what it reads it must see.
+    auto upper = SyntheticGroup(200, 10u);
+    upper->FCovariances.FData[3][150] = std::numeric_limits<double>::quiet_NaN();
+    upper->FCovariances.FData[0][199] = std::numeric_limits<double>::infinity();
+    add("NaN and infinity above the diagonal", std::move(upper), true, false, RandomPortfolio);
+    auto lower = SyntheticGroup(200, 11u);
+    lower->FCovariances.FData[150][3] = std::numeric_limits<double>::quiet_NaN();
+    add("NaN below the diagonal", std::move(lower), false, false, RandomPortfolio);
+    auto infinite = SyntheticGroup(200, 12u);
+    infinite->FCovariances.FData[120][60] = -std::numeric_limits<double>::infinity();
+    add("infinity below the diagonal", std::move(infinite), false, false, RandomPortfolio);
+    auto diagonal = SyntheticGroup(200, 13u);
+    for (int32_t i = 0; i < 200; ++i)
+        for (int32_t j = 0; j < 200; ++j)
+            if (i != j)
+                diagonal->FCovariances.FData[i][j] = 0.0;
+    add("no covariances below the diagonal", std::move(diagonal), true, false, RandomPortfolio);
+    return cases;
+}
+
+TEST(SkippingVariance, GivesTheLoopsBitsForEveryKindOfPortfolio)
+{
+    for (TVarianceCase& c : VarianceCases()) {
+        SCOPED_TRACE(c.Name);
+        const TPortfolioModel model(*c.Group);
+        TSkippingVariance variance(model);
+        for (std::size_t k = 0; k < c.Portfolios.size(); ++k)
+            ASSERT_EQ(Bits(variance(c.Portfolios[k].data())), Bits(model.Variance(c.Portfolios[k].data())))
+                << "portfolio " << k;
+        if (c.MustShorten) {
+            EXPECT_GT(variance.Shortened, int64_t(c.Portfolios.size()) / 2);
+        }
+        if (c.MustResum) {
+            EXPECT_GT(variance.Resummed, 0);
+        }
+    }
+}
+
+}  // namespace
