@@ -561,10 +561,11 @@ private:
     std::function<double(const double*)> FRefinementVariance;
 };
 
-TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
+// What the workers of a run read: the statistics of `group`, the chart geometry of `state`, the
+// generator `chartType` and the random generator's state `seed` before the first turn.
+TRunInputs MakeInputs(const TAssetGroup& group, const TOptimizationRunState& state, double rfDaily, int32_t chartType,
+                      uint32_t seed, TSimulationKernel kernel)
 {
-    const TOptimizationRunState& state = run.State;
-    const TAssetGroup& group = run.Group;
     const int32_t n = group.FCount;
     TRunInputs inputs;
     TKernelModel& m = inputs.Model;
@@ -573,7 +574,7 @@ TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
     m.MeanStride = group.FMeanReturns.FColumnCount;
     m.Covariances = group.FCovariances.FData[0];
     m.CovarianceStride = group.FCovariances.FColumnCount;
-    m.RfDaily = run.RfDaily;
+    m.RfDaily = rfDaily;
     m.ChartMinY = state.ChartMinY;
     m.ChartInvRangeY = state.ChartInvRangeY;
     m.RowScale = double(state.ChartMaxRow);
@@ -617,8 +618,8 @@ TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
     m.DrawMultiplier = inputs.DrawMultiplier.data();
     m.DrawIncrement = inputs.DrawIncrement.data();
     inputs.Kernel = KernelFunction(kernel);
-    inputs.Random = run.ChartType == ChartTypeRandom;
-    inputs.StartSeed = RandomSeed();
+    inputs.Random = chartType == ChartTypeRandom;
+    inputs.StartSeed = seed;
     inputs.TurnDraws = RandomJump(uint64_t(n));
     inputs.RefinementDraws = RandomJump(2 * uint64_t(n));
     return inputs;
@@ -638,7 +639,7 @@ void FastTurns(TSimulationRun& run, const TFastSimulationOptions& options)
     TSimulationKernel kernel = options.Kernel.value_or(DefaultSimulationKernel());
     if (!SimulationKernelSupported(kernel))
         kernel = DefaultSimulationKernel();
-    const TRunInputs inputs = MakeInputs(run, kernel);
+    const TRunInputs inputs = MakeInputs(run.Group, run.State, run.RfDaily, run.ChartType, RandomSeed(), kernel);
     const int32_t workers =
         options.Workers > 0 ? options.Workers : std::max(1, int32_t(std::thread::hardware_concurrency()));
     const int32_t blockTurns = options.BlockTurns > 0 ? options.BlockTurns : BlockTurnsFor(n);
@@ -680,6 +681,46 @@ void FastFeasibleAreaSimulation(TOptimizationRunState& state, TAssetGroup& group
                                 TRunHost& host, const TFastSimulationOptions& options)
 {
     RunSimulation(state, group, params, host, [&options](TSimulationRun& run) { FastTurns(run, options); });
+}
+
+TPortfolioValues EvaluatePortfolios(TSimulationKernel kernel, const TAssetGroup& group,
+                                    const TOptimizationRunState& state, double rfDaily, int32_t chartType,
+                                    uint32_t seed, int32_t count)
+{
+    const TRunInputs inputs = MakeInputs(group, state, rfDaily, chartType, seed, kernel);
+    TWorkerSpace space(group.FCount, count);
+    TKernelBlock job;
+    job.Count = count;
+    job.Scratch = space.Scratch();
+    job.Return = space.Return.data();
+    job.StdDev = space.StdDev.data();
+    job.Sharpe = space.Sharpe.data();
+    job.Row = space.Row.data();
+    job.Column = space.Column.data();
+    if (inputs.Random) {
+        for (int32_t k = 0; k < count; ++k) {
+            space.Seeds.push_back(seed);
+            seed = inputs.TurnDraws(seed);
+        }
+        job.Seeds = space.Seeds.data();
+    } else {
+        TExhaustiveWalk walk(group.FCount, TExhaustivePosition{});
+        walk.Next();
+        LoadExhaustiveWeightsAt(space.Generator, walk.Position());
+        job.Weights = ExhaustiveWeights;
+        job.WeightContext = &space.Generator;
+    }
+    inputs.Kernel(inputs.Model, job);
+    TPortfolioValues values;
+    values.Return = space.Return;
+    values.StdDev = space.StdDev;
+    values.Sharpe = space.Sharpe;
+    values.Row = space.Row;
+    values.Column = space.Column;
+    values.FirstHazard = job.FirstHazard;
+    values.SkippingTiles = job.SkippingTiles;
+    values.ResummedTiles = job.ResummedTiles;
+    return values;
 }
 
 }  // namespace pelmora

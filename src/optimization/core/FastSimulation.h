@@ -64,4 +64,18 @@ struct TFastSimulationOptions {
 void FastFeasibleAreaSimulation(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params,
                                 TRunHost& host, const TFastSimulationOptions& options = {});
 
+// For tests: what a worker computes for `count` consecutive turns, as `kernel` evaluates them, of
+// a run over `group` with the chart geometry of `state` and the daily risk-free rate `rfDaily`:
+// random portfolios drawn from the generator state `seed` on (n draws each, no refinement in
+// between), or the exhaustive generator's compositions from a run's first turn on.
+struct TPortfolioValues {
+    std::vector<double> Return, StdDev, Sharpe;
+    std::vector<int32_t> Row, Column;
+    int32_t FirstHazard = 0;  // results from here on are undefined
+    int32_t SkippingTiles = 0, ResummedTiles = 0;
+};
+TPortfolioValues EvaluatePortfolios(TSimulationKernel kernel, const TAssetGroup& group,
+                                    const TOptimizationRunState& state, double rfDaily, int32_t chartType,
+                                    uint32_t seed, int32_t count);
+
 }  // namespace pelmora

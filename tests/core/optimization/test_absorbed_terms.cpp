@@ -167,4 +167,29 @@ TEST(SkippingVariance, GivesTheLoopsBitsForEveryKindOfPortfolio)
     }
 }
 
+TEST(SkippingVariance, KeepsEveryTermThatCanMoveTheSum)
+{
+    // The largest weight 1 and a diagonal sum of 1 + 2^-52, whose last bit is odd; a second
+    // weight 2^-53 against a covariance of -1/2 makes a term of -2^-53, exactly half the spacing
+    // there, and the tie rounds the sum down to 1. A bound on the terms left out that were only a
+    // little too generous would leave this one out. Other weights are far below any bound.
+    const int32_t n = 20;
+    std::vector<double> means(std::size_t(n), 0.001), cov(std::size_t(n * n), 0.0);
+    for (int32_t i = 0; i < n; ++i)
+        cov[std::size_t(i * n + i)] = 1.0;
+    cov[0] = 1.0 + 0x1p-52;
+    cov[std::size_t(1 * n + 0)] = cov[std::size_t(0 * n + 1)] = -0.5;
+    for (int32_t i = 2; i < n; ++i)
+        cov[std::size_t(i * n + 1)] = cov[std::size_t(1 * n + i)] = 0.25;
+    const auto group = MakeGroup(means, cov);
+    const TPortfolioModel model(*group);
+    TSkippingVariance variance(model);
+    std::vector<double> w(std::size_t(n), 1e-200);
+    w[0] = 1.0;
+    w[1] = 0x1p-53;
+    EXPECT_EQ(model.Variance(w.data()), 1.0);
+    EXPECT_EQ(Bits(variance(w.data())), Bits(1.0));
+    EXPECT_EQ(variance.Shortened, 1);
+}
+
 }  // namespace

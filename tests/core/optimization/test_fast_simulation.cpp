@@ -12,9 +12,11 @@
 
 #include "model/FloatErrors.h"
 #include "model/Random.h"
+#include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/core/ExhaustiveWalk.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
+#include "optimization/core/PortfolioMath.h"
 #include "optimization/core/WeightGenerators.h"
 #include "optimization/RunTestSupport.h"
 
@@ -308,6 +310,75 @@ INSTANTIATE_TEST_SUITE_P(Kernels, FastSimulation, ::testing::ValuesIn(pelmora::A
                          [](const ::testing::TestParamInfo<TSimulationKernel>& info) {
                              return std::string(pelmora::SimulationKernelName(info.param));
                          });
+
+// Each kernel against the loop's arithmetic, turn by turn: every portfolio's return, risk, Sharpe
+// ratio and cell, which a run's final state shows only in part (most turns change no optimum,
+// and a variance one unit in the last place off seldom moves a pixel).
+TEST_P(FastSimulation, EveryTurnHasTheLoopsBits)
+{
+    const TSimulationKernel kernel = GetParam();
+    if (!pelmora::SimulationKernelSupported(kernel))
+        GTEST_SKIP() << "this processor cannot run the " << pelmora::SimulationKernelName(kernel) << " kernel";
+    struct TTurnCase {
+        const char* Name;
+        int32_t Assets;
+        int32_t ChartType;
+        int32_t Turns;
+        std::unique_ptr<TAssetGroup> (*Statistics)(int32_t n, uint32_t salt);
+        bool LeavesTermsOut;  // with 40 random weights most are kept, and wide tiles sum in full
+        bool Resums;
+    } const cases[] = {
+        {"40 assets random", 40, 2, 3000, SyntheticGroup, false, false},
+        {"200 assets random", 200, 2, 3000, SyntheticGroup, true, false},
+        {"500 assets random", 500, 2, 800, SyntheticGroup, true, false},
+        {"200 assets exhaustive", 200, 1, 3000, SyntheticGroup, true, false},
+        {"200 assets random, opposed pairs", 200, 2, 3000, OpposedPairsGroup, true, false},
+        {"40 assets exhaustive, opposed pairs", 40, 1, 3000, OpposedPairsGroup, true, true},
+    };
+    for (const TTurnCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto group = c.Statistics(c.Assets, 50u);
+        TOptimizationRunState state;
+        pelmora::LoadImageBasicParameters_Markowitz(state, *group, 754, 406);
+        const double rf = pelmora::DailyRiskFreeRate(TParameters());
+        const uint32_t seed = 51u;
+        const TPortfolioValues values =
+            pelmora::EvaluatePortfolios(kernel, *group, state, rf, c.ChartType, seed, c.Turns);
+        ASSERT_EQ(values.FirstHazard, c.Turns);
+        if (c.LeavesTermsOut) {
+            EXPECT_GT(values.SkippingTiles, 0);
+        }
+        if (c.Resums) {
+            EXPECT_GT(values.ResummedTiles, 0);
+        }
+
+        const TPortfolioModel model(*group);
+        TOptimizationRunState generator;
+        generator.CurrentWeights.assign(std::size_t(c.Assets), 0.0);
+        generator.ExhaustiveCounts.assign(std::size_t(c.Assets), 0);
+        generator.ExhaustiveSteps = 5;
+        pelmora::LoadExhaustiveWeights0(generator);
+        pelmora::SetRandomSeed(seed);
+        const auto cell = [](double x, int32_t last) { return !(x > 0.0) ? 0 : x >= double(last) ? last : int32_t(x); };
+        for (int32_t k = 0; k < c.Turns; ++k) {
+            if (c.ChartType == ChartTypeRandom)
+                pelmora::LoadRandomWeights1(generator);
+            else
+                pelmora::LoadNextExhaustiveWeights(generator);
+            const double* w = generator.CurrentWeights.data();
+            const double ret = model.Return(w);
+            const double sd = std::sqrt(model.Variance(w));
+            const std::size_t t = std::size_t(k);
+            ASSERT_EQ(Bits(values.Return[t]), Bits(ret)) << "turn " << k;
+            ASSERT_EQ(Bits(values.StdDev[t]), Bits(sd)) << "turn " << k;
+            ASSERT_EQ(Bits(values.Sharpe[t]), Bits((ret - rf) / sd)) << "turn " << k;
+            ASSERT_EQ(values.Row[t], cell((1.0 - (ret - state.ChartMinY) * state.ChartInvRangeY) * double(state.ChartMaxRow),
+                                          state.ChartMaxRow))
+                << "turn " << k;
+            ASSERT_EQ(values.Column[t], cell(sd * state.ChartPixelsPerUnitX, state.ChartMaxColumn)) << "turn " << k;
+        }
+    }
+}
 
 TEST(FastSimulationRun, FaultCasesReallyFault)
 {
