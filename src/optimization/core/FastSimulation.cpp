@@ -11,6 +11,7 @@
 
 #include "model/Random.h"
 #include "optimization/core/AbsorbedTerms.h"
+#include "optimization/core/FastRefinement.h"
 #include "optimization/core/ExhaustiveWalk.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
 #include "optimization/core/PortfolioMath.h"
@@ -97,6 +98,19 @@ TKernelFunction KernelFunction(TSimulationKernel kernel)
     return SimulationKernelSse2;
 }
 
+TRoughVarianceFunction RoughVarianceFunction(TSimulationKernel kernel)
+{
+    switch (kernel) {
+    case TSimulationKernel::Avx512:
+        return RoughVarianceAvx512;
+    case TSimulationKernel::Avx2:
+        return RoughVarianceAvx2;
+    case TSimulationKernel::Sse2:
+        break;
+    }
+    return RoughVarianceSse2;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blocks of turns
 
@@ -124,6 +138,7 @@ struct TRunInputs {
     TKernelModel Model;
     std::vector<uint32_t> DrawMultiplier, DrawIncrement;
     TKernelFunction Kernel = nullptr;
+    TRoughVarianceFunction RoughVariance = nullptr;
     bool Random = false;
     uint32_t StartSeed = 0;          // the generator's state before the first turn
     TRandomJump TurnDraws;           // n draws
@@ -177,16 +192,29 @@ private:
 };
 
 // The exhaustive weights of a block, turn after turn from its first, by the generator's own steps.
+// A composition of N has at most N non-zero counts: the weights start from zeros, and only the
+// others are written, k_i / N as the generator writes them.
 void ExhaustiveWeights(void* context, int32_t first, int32_t count, double* out, int32_t width)
 {
     TOptimizationRunState& generator = *static_cast<TOptimizationRunState*>(context);
-    const std::size_t n = generator.CurrentWeights.size();
+    const int32_t* counts = generator.ExhaustiveCounts.data();
+    const std::size_t n = generator.ExhaustiveCounts.size();
+    std::fill(out, out + n * std::size_t(width), 0.0);
     for (int32_t k = 0; k < count; ++k) {
         if (first + k > 0)  // the generator holds the block's first composition already
-            LoadNextExhaustiveWeights(generator);
-        const double* w = generator.CurrentWeights.data();
-        for (std::size_t i = 0; i < n; ++i)
-            out[i * std::size_t(width) + std::size_t(k)] = w[i];
+            NextExhaustiveCounts(generator);
+        const double N = generator.ExhaustiveSteps;
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            if ((counts[i] | counts[i + 1] | counts[i + 2] | counts[i + 3]) == 0)
+                continue;
+            for (std::size_t j = i; j < i + 4; ++j)
+                if (counts[j] != 0)
+                    out[j * std::size_t(width) + std::size_t(k)] = double(counts[j]) / N;
+        }
+        for (; i < n; ++i)
+            if (counts[i] != 0)
+                out[i * std::size_t(width) + std::size_t(k)] = double(counts[i]) / N;
     }
 }
 
@@ -409,11 +437,19 @@ public:
     TBlockApplier(TSimulationRun& run, const TRunInputs& inputs)
         : FRun(run), FState(run.State), FGroup(run.Group), FHost(run.Host), FInputs(inputs),
           FCount(run.Group.FCount), FSeed(inputs.StartSeed), FWalk(FCount, TExhaustivePosition{}),
-          FModel(run.Group), FVariance(FModel), FRefinementVariance([this](const double* w) { return FVariance(w); })
+          FRefinement(run.Group, inputs.RoughVariance)
     {
+        FRun.Refinement = [this](TOptimizationRunState& state, TAssetGroup& group, const TParameters& params) {
+            FRefinement(state, group, params);
+            Report.BoundedNeighbours = FRefinement.Bounded;
+            Report.SummedNeighbours = FRefinement.Summed;
+        };
         FWeights.CurrentWeights.assign(std::size_t(FCount), 0.0);
         FWeights.ExhaustiveCounts.assign(std::size_t(FCount), 0);
     }
+    ~TBlockApplier() { FRun.Refinement = nullptr; }
+    TBlockApplier(const TBlockApplier&) = delete;
+    TBlockApplier& operator=(const TBlockApplier&) = delete;
 
     // Sets the generators where the sequential loop would have them after the turns applied.
     void HandOver()
@@ -505,7 +541,7 @@ private:
         if (FRun.RefinementCounter == RefinementInterval) {
             if (FInputs.Random)
                 SetRandomSeed(FSeed);
-            FRun.Refine(FRefinementVariance);
+            FRun.Refine();
             if (FInputs.Random)
                 FSeed = RandomSeed();
         }
@@ -555,10 +591,7 @@ private:
     uint32_t FSeed;           // random: the generator's state before the next turn
     TExhaustiveWalk FWalk;    // exhaustive: the composition of the last turn applied
     TOptimizationRunState FWeights;  // where an optimum's weights are made again
-    // The refinement's variances without the terms that cannot change them.
-    TPortfolioModel FModel;
-    TSkippingVariance FVariance;
-    std::function<double(const double*)> FRefinementVariance;
+    TFastRefinement FRefinement;
 };
 
 // What the workers of a run read: the statistics of `group`, the chart geometry of `state`, the
@@ -618,6 +651,7 @@ TRunInputs MakeInputs(const TAssetGroup& group, const TOptimizationRunState& sta
     m.DrawMultiplier = inputs.DrawMultiplier.data();
     m.DrawIncrement = inputs.DrawIncrement.data();
     inputs.Kernel = KernelFunction(kernel);
+    inputs.RoughVariance = RoughVarianceFunction(kernel);
     inputs.Random = chartType == ChartTypeRandom;
     inputs.StartSeed = seed;
     inputs.TurnDraws = RandomJump(uint64_t(n));

@@ -45,6 +45,10 @@ struct TFastSimulationReport {
     // small to change them, and those summed again in full because that could not be shown.
     int64_t SkippingTiles = 0;
     int64_t ResummedTiles = 0;
+    // The refinement's neighbours shown not to beat their optimum from bounds on their variance,
+    // and those whose variance was summed (FastRefinement.h).
+    int64_t BoundedNeighbours = 0;
+    int64_t SummedNeighbours = 0;
 };
 
 struct TFastSimulationOptions {

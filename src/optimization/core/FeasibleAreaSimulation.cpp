@@ -111,14 +111,10 @@ void TSimulationRun::Turn()
 void TSimulationRun::Refine()
 {
     RefinementCounter = 0;
-    TryToImproveOptimums0(State, Group, Params);
-    State.PortfoliosAnalyzed += 2;
-}
-
-void TSimulationRun::Refine(const std::function<double(const double*)>& variance)
-{
-    RefinementCounter = 0;
-    TryToImproveOptimums0(State, Group, Params, variance);
+    if (Refinement)
+        Refinement(State, Group, Params);
+    else
+        TryToImproveOptimums0(State, Group, Params);
     State.PortfoliosAnalyzed += 2;
 }
 

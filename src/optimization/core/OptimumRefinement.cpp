@@ -9,9 +9,6 @@
 
 namespace pelmora {
 
-namespace {
-// CurrentWeights := a normalised random neighbour of the given weights: each weight moves by a
-// uniform step in [-0.01, 0.01) and is clamped to [0, 1] before the normalisation.
 void LoadNeighbour(double* w, const double* centre, int32_t n)
 {
     double sum = 0.0;
@@ -29,16 +26,8 @@ void LoadNeighbour(double* w, const double* centre, int32_t n)
     for (int32_t i = 0; i < n; ++i)
         w[i] = w[i] * f;
 }
-}  // namespace
 
 void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params)
-{
-    const TPortfolioModel model(group);
-    TryToImproveOptimums0(state, group, params, [&model](const double* w) { return model.Variance(w); });
-}
-
-void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params,
-                           const std::function<double(const double*)>& variance)
 {
     const double rfDaily = DailyRiskFreeRate(params);
     const TPortfolioModel model(group);
@@ -51,11 +40,11 @@ void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, con
 
     LoadNeighbour(w, group.SharpeOptimumWeights.data(), n);
     const double ret = model.Return(w);
-    const double sd = FSqrt(variance(w));
+    const double sd = FSqrt(model.Variance(w));
     OfferSharpeCandidate(group, FDiv(ret - rfDaily, sd), ret, sd, w);
 
     LoadNeighbour(w, group.StdDevOptimumWeights.data(), n);
-    const double sdMin = FSqrt(variance(w));
+    const double sdMin = FSqrt(model.Variance(w));
     OfferStdDevCandidate(group, sdMin, w);
 }
 

@@ -2,8 +2,6 @@
 // A small random local search around the two optima found so far: one neighbour of the
 // maximum-Sharpe portfolio and one of the minimum-risk portfolio, each kept only when strictly
 // better. The simulation calls it after every 200th turn.
-#include <functional>
-
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/core/RunState.h"
@@ -15,9 +13,9 @@ namespace pelmora {
 // Raises EZeroDivide for a neighbour with standard deviation 0 or with all weights clamped to 0.
 void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params);
 
-// The same, with the two variances taken by `variance`, which must give the bits of
-// TPortfolioModel::Variance (the fast engine's TSkippingVariance).
-void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params,
-                           const std::function<double(const double*)>& variance);
+// w := a normalised random neighbour of `centre` (n weights): each weight moves by u/50 - 0.01 for
+// the next draw u of the process-wide generator and is clamped to [0, 1] before the
+// normalisation. Raises EZeroDivide when every weight is clamped to 0.
+void LoadNeighbour(double* w, const double* centre, int32_t n);
 
 }  // namespace pelmora

@@ -92,4 +92,19 @@ void SimulationKernelSse2(const TKernelModel& model, TKernelBlock& block);
 void SimulationKernelAvx2(const TKernelModel& model, TKernelBlock& block);
 void SimulationKernelAvx512(const TKernelModel& model, TKernelBlock& block);
 
+// Two sums over the variance's terms of the weights w (model.Count of them, the statistics of the
+// model), the diagonal's (w_i w_i) S_ii and the lower triangle's 2 w_i w_j S_ij, j < i: Sum, the
+// terms themselves, and Magnitude, their magnitudes. Taken in whatever order is fastest, each
+// term through at most 2n + 32 roundings (products and additions); the caller bounds the error.
+// Rows whose weight is 0 are passed over.
+struct TRoughVariance {
+    double Sum = 0.0;
+    double Magnitude = 0.0;
+};
+using TRoughVarianceFunction = TRoughVariance (*)(const TKernelModel& model, const double* w);
+
+TRoughVariance RoughVarianceSse2(const TKernelModel& model, const double* w);
+TRoughVariance RoughVarianceAvx2(const TKernelModel& model, const double* w);
+TRoughVariance RoughVarianceAvx512(const TKernelModel& model, const double* w);
+
 }  // namespace pelmora

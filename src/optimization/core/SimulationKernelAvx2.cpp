@@ -3,4 +3,5 @@
 // processor has AVX2.
 #define PELMORA_KERNEL_LANES 4
 #define PELMORA_KERNEL_NAME SimulationKernelAvx2
+#define PELMORA_ROUGH_VARIANCE_NAME RoughVarianceAvx2
 #include "optimization/core/SimulationKernelImpl.h"

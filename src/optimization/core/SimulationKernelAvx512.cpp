@@ -3,4 +3,5 @@
 // when the processor has AVX-512F.
 #define PELMORA_KERNEL_LANES 8
 #define PELMORA_KERNEL_NAME SimulationKernelAvx512
+#define PELMORA_ROUGH_VARIANCE_NAME RoughVarianceAvx512
 #include "optimization/core/SimulationKernelImpl.h"

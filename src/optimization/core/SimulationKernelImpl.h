@@ -1,6 +1,6 @@
 // The body of a simulation kernel (SimulationKernel.h), written once for any register width.
-// Each kernel file defines PELMORA_KERNEL_LANES (doubles per register) and PELMORA_KERNEL_NAME
-// (the function it provides) and includes this file once. Apart from that function everything
+// Each kernel file defines PELMORA_KERNEL_LANES (doubles per register), PELMORA_KERNEL_NAME and
+// PELMORA_ROUGH_VARIANCE_NAME (the functions it provides) and includes this file once. Apart from that function everything
 // here has internal linkage, and nothing from a library is instantiated, so that no code built
 // for one processor can stand in for another file's.
 //
@@ -495,6 +495,44 @@ void PELMORA_KERNEL_NAME(const TKernelModel& model, TKernelBlock& block)
                 return;
             }
     }
+}
+
+TRoughVariance PELMORA_ROUGH_VARIANCE_NAME(const TKernelModel& model, const double* w)
+{
+    const int32_t n = model.Count;
+    const double* S = model.Covariances;
+    const std::ptrdiff_t stride = model.CovarianceStride;
+    const VD sign = Splat(-0.0);
+    TRoughVariance sums;
+    for (int32_t i = 0; i < n; ++i) {
+        const double wi = w[i];
+        if (wi == 0.0)
+            continue;
+        const double* row = S + std::ptrdiff_t(i) * stride;
+        // Row i's sum of w_j S_ij and of |w_j S_ij|, j < i: two registers of each, then the rest.
+        VD sum[2] = {Splat(0.0), Splat(0.0)}, magnitude[2] = {Splat(0.0), Splat(0.0)};
+        int32_t j = 0;
+        for (; j + 2 * Lanes <= i; j += 2 * Lanes)
+            for (int h = 0; h < 2; ++h) {
+                const VD product = Load(w + j + h * Lanes) * Load(row + j + h * Lanes);
+                sum[h] = sum[h] + product;
+                magnitude[h] = magnitude[h] + (VD)((VM)product & ~(VM)sign);
+            }
+        double rowSum = 0.0, rowMagnitude = 0.0;
+        for (int l = 0; l < Lanes; ++l) {
+            rowSum = rowSum + (sum[0][l] + sum[1][l]);
+            rowMagnitude = rowMagnitude + (magnitude[0][l] + magnitude[1][l]);
+        }
+        for (; j < i; ++j) {
+            const double product = w[j] * row[j];
+            rowSum = rowSum + product;
+            rowMagnitude = rowMagnitude + __builtin_fabs(product);
+        }
+        const double diagonal = wi * wi * row[i];
+        sums.Sum = sums.Sum + (diagonal + 2.0 * wi * rowSum);
+        sums.Magnitude = sums.Magnitude + (__builtin_fabs(diagonal) + 2.0 * __builtin_fabs(wi) * rowMagnitude);
+    }
+    return sums;
 }
 
 }  // namespace pelmora

@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/Random.h"
 #include "optimization/core/AbsorbedTerms.h"
+#include "optimization/core/FastRefinement.h"
+#include "optimization/core/FastSimulation.h"
+#include "optimization/core/OptimumRefinement.h"
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/core/WeightGenerators.h"
 #include "optimization/RunTestSupport.h"
@@ -190,6 +195,137 @@ TEST(SkippingVariance, KeepsEveryTermThatCanMoveTheSum)
     EXPECT_EQ(model.Variance(w.data()), 1.0);
     EXPECT_EQ(Bits(variance(w.data())), Bits(1.0));
     EXPECT_EQ(variance.Shortened, 1);
+}
+
+// The refinement as the fast engine runs it against TryToImproveOptimums0, call after call from
+// the same optima and generator state: the optimum fields, the work vector, the generator's
+// state and any error must come out the same.
+TEST(FastRefinement, MatchesTheRefinementCallForCall)
+{
+    struct TRefinementCase {
+        std::string Name;
+        std::function<std::unique_ptr<TAssetGroup>()> Statistics;
+        TParameters Params;
+        std::string Error;  // what the calls end with, if anything
+    };
+    TParameters noDays;
+    noDays.FDaysPerYear = 0;
+    const TRefinementCase cases[] = {
+        {"200 assets", [] { return SyntheticGroup(200, 60u); }, TParameters(), ""},
+        {"40 assets, opposed pairs", [] { return OpposedPairsGroup(40, 61u); }, TParameters(), ""},
+        {"a year of no days", [] { return SyntheticGroup(30, 62u); }, noDays, "Floating point division by zero"},
+        {"no risk at all",
+         [] {
+             auto group = SyntheticGroup(30, 63u);
+             for (int32_t i = 0; i < 30; ++i)
+                 for (int32_t j = 0; j < 30; ++j)
+                     group->FCovariances.FData[i][j] = 0.0;
+             return group;
+         },
+         TParameters(), "Floating point division by zero"},
+        {"NaN covariance",
+         [] {
+             auto group = SyntheticGroup(200, 64u);
+             group->FCovariances.FData[120][7] = std::numeric_limits<double>::quiet_NaN();
+             return group;
+         },
+         TParameters(), "Invalid floating point operation"},
+    };
+
+    for (const TRefinementCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto reference = c.Statistics();
+        const auto fastStatistics = c.Statistics();
+        TAssetGroup& group = *reference;
+        TAssetGroup& fastGroup = *fastStatistics;
+        const int32_t n = group.FCount;
+        // Both optima start at a random portfolio with the optimum values it would have.
+        TTestDraws draw(65u);
+        const std::vector<double> start = RandomPortfolio(n, draw);
+        for (TAssetGroup* g : {&group, &fastGroup}) {
+            g->SharpeOptimumWeights = g->StdDevOptimumWeights = start;
+            g->SharpeOptimum = 0.05;
+            g->StdDevOptimum = 0.02;
+        }
+        TOptimizationRunState state, fastState;
+        const TSimulationKernel kernel = pelmora::DefaultSimulationKernel();
+        TFastRefinement fast(fastGroup, kernel == TSimulationKernel::Avx512 ? RoughVarianceAvx512
+                                        : kernel == TSimulationKernel::Avx2 ? RoughVarianceAvx2
+                                                                            : RoughVarianceSse2);
+        std::string error, fastError;
+        for (int call = 0; call < 400 && error.empty(); ++call) {
+            pelmora::SetRandomSeed(uint32_t(1000 + call));
+            try {
+                TryToImproveOptimums0(state, group, c.Params);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            const uint32_t seed = pelmora::RandomSeed();
+            pelmora::SetRandomSeed(uint32_t(1000 + call));
+            try {
+                fast(fastState, fastGroup, c.Params);
+            } catch (const std::exception& e) {
+                fastError = e.what();
+            }
+            ASSERT_EQ(fastError, error) << "call " << call;
+            ASSERT_EQ(pelmora::RandomSeed(), seed) << "call " << call;
+            ASSERT_EQ(Bits(fastGroup.SharpeOptimum), Bits(group.SharpeOptimum)) << "call " << call;
+            ASSERT_EQ(Bits(fastGroup.SharpeOptimumReturn), Bits(group.SharpeOptimumReturn)) << "call " << call;
+            ASSERT_EQ(Bits(fastGroup.SharpeOptimumStdDev), Bits(group.SharpeOptimumStdDev)) << "call " << call;
+            ASSERT_EQ(Bits(fastGroup.StdDevOptimum), Bits(group.StdDevOptimum)) << "call " << call;
+            ASSERT_EQ(fastGroup.SharpeOptimumWeights, group.SharpeOptimumWeights) << "call " << call;
+            ASSERT_EQ(fastGroup.StdDevOptimumWeights, group.StdDevOptimumWeights) << "call " << call;
+            ASSERT_EQ(fastState.CurrentWeights, state.CurrentWeights) << "call " << call;
+        }
+        EXPECT_EQ(error, c.Error);
+        if (c.Error.empty()) {
+            EXPECT_GT(fast.Bounded, 0);
+            EXPECT_GT(fast.Summed, 0);
+        }
+    }
+}
+
+// Neighbours that tie with their optimum, or beat it by one unit in the last place: only the
+// loop's own sum can tell, and the bounds must not decide.
+TEST(FastRefinement, LeavesTiesAndHairbreadthWinsToTheLoopsSum)
+{
+    const auto reference = SyntheticGroup(200, 66u);
+    const auto fastStatistics = SyntheticGroup(200, 66u);
+    TTestDraws draw(67u);
+    const std::vector<double> start = RandomPortfolio(200, draw);
+    const TParameters params;
+    const uint32_t seed = 4242u;
+    auto reset = [&start](TAssetGroup& g, double sharpe, double sd) {
+        g.SharpeOptimumWeights = g.StdDevOptimumWeights = start;
+        g.SharpeOptimum = sharpe;
+        g.StdDevOptimum = sd;
+    };
+    // The two neighbours' own values, from optima that any portfolio beats.
+    TOptimizationRunState state, fastState;
+    reset(*reference, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    pelmora::SetRandomSeed(seed);
+    TryToImproveOptimums0(state, *reference, params);
+    const double sharpe = reference->SharpeOptimum, sd = reference->StdDevOptimum;
+
+    const TSimulationKernel kernel = pelmora::DefaultSimulationKernel();
+    TFastRefinement fast(*fastStatistics, kernel == TSimulationKernel::Avx512 ? RoughVarianceAvx512
+                                          : kernel == TSimulationKernel::Avx2 ? RoughVarianceAvx2
+                                                                              : RoughVarianceSse2);
+    for (const double bestSharpe : {sharpe, std::nextafter(sharpe, 0.0), std::nextafter(sharpe, 1.0)})
+        for (const double bestSd : {sd, std::nextafter(sd, 1.0), std::nextafter(sd, 0.0)}) {
+            reset(*reference, bestSharpe, bestSd);
+            reset(*fastStatistics, bestSharpe, bestSd);
+            pelmora::SetRandomSeed(seed);
+            TryToImproveOptimums0(state, *reference, params);
+            pelmora::SetRandomSeed(seed);
+            fast(fastState, *fastStatistics, params);
+            EXPECT_EQ(Bits(fastStatistics->SharpeOptimum), Bits(reference->SharpeOptimum));
+            EXPECT_EQ(Bits(fastStatistics->StdDevOptimum), Bits(reference->StdDevOptimum));
+            EXPECT_EQ(fastStatistics->SharpeOptimumWeights, reference->SharpeOptimumWeights);
+            EXPECT_EQ(fastStatistics->StdDevOptimumWeights, reference->StdDevOptimumWeights);
+        }
+    // Of the nine, the optima won by a hair were taken over; the others were not.
+    EXPECT_GT(fast.Summed, 0);
 }
 
 }  // namespace

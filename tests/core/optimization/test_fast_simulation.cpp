@@ -293,6 +293,11 @@ TEST_P(FastSimulation, LeavesExactlyWhatTheSequentialLoopLeaves)
         if (c.Resums) {
             EXPECT_GT(fast.Report.ResummedTiles, 0);
         }
+        // Refinements with many assets mostly get by with bounds on the neighbours' variances.
+        if (c.LeavesTermsOut && c.Turns >= 4000) {
+            EXPECT_GT(fast.Report.BoundedNeighbours, fast.Report.SummedNeighbours);
+            EXPECT_GT(fast.Report.SummedNeighbours, 0);
+        }
         // Only turns that are not plain finite arithmetic go to the sequential loop.
         if (c.Spoil || c.HandOverEvery > 0) {
             EXPECT_GT(fast.Report.SequentialTurns, 0);
