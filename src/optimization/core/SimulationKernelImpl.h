@@ -73,10 +73,20 @@ inline VD Sqrt(VD x)
 }
 
 // rows[l][columns[l]] in lane l: plain loads, which cost less than a gather instruction on some
-// processors (half as much on the one the engine was measured on).
+// processors (half as much on the one the engine was measured on). On x86 the column numbers are
+// read two at a time (little-endian: the lower lane in the low half).
 inline VD Fetch(const double* const* rows, const int32_t* columns)
 {
-#if PELMORA_KERNEL_LANES == 2
+#if PELMORA_KERNEL_LANES == 8 && defined(__AVX512F__)
+    int64_t p[4];
+    __builtin_memcpy(p, columns, sizeof p);
+    return VD{rows[0][int32_t(p[0])], rows[1][p[0] >> 32], rows[2][int32_t(p[1])], rows[3][p[1] >> 32],
+              rows[4][int32_t(p[2])], rows[5][p[2] >> 32], rows[6][int32_t(p[3])], rows[7][p[3] >> 32]};
+#elif PELMORA_KERNEL_LANES == 4 && defined(__AVX2__)
+    int64_t p[2];
+    __builtin_memcpy(p, columns, sizeof p);
+    return VD{rows[0][int32_t(p[0])], rows[1][p[0] >> 32], rows[2][int32_t(p[1])], rows[3][p[1] >> 32]};
+#elif PELMORA_KERNEL_LANES == 2
     return VD{rows[0][columns[0]], rows[1][columns[1]]};
 #elif PELMORA_KERNEL_LANES == 4
     return VD{rows[0][columns[0]], rows[1][columns[1]], rows[2][columns[2]], rows[3][columns[3]]};
