@@ -1,12 +1,12 @@
 #pragma once
 // Terms too small to change a sum, and the variance of a portfolio taken without them.
 //
-// The loop sums each portfolio's return and variance term by term in a fixed order (PortfolioMath.h).
-// With many assets most random weights are astronomically small (u^n with n = 200 and u = 0.5 is
-// 10^-60), and most of the terms they make cannot change the sum they are added to. The fast
-// engine leaves such terms out where it can show that each of them would have left the sum as it
-// was, so that every result keeps its bits. Everything rests on two facts about doubles with
-// rounding to nearest:
+// The loop sums each portfolio's return and variance term by term in a fixed order
+// (PortfolioMath.h). With many assets most random weights are astronomically small (u^n with
+// n = 200 and u = 0.5 is 10^-60), and most of the terms they make cannot change the sum they are
+// added to. The fast engine leaves such terms out where it can show that each of them would have
+// left the sum as it was, so that every result keeps its bits. Everything rests on two facts
+// about doubles with rounding to nearest:
 //
 // Absorption. Let P be a finite double, 2^e <= |P| < 2^(e+1) (P normal or subnormal). The doubles
 // next to P are at least 2^(e-53) away from it (the nearer one lies below P when |P| = 2^e),
@@ -29,15 +29,18 @@
 // diagonal); below the diagonal only the terms ((2 w_i) w_j) S_ij with both w_i and w_j above a
 // bound tau are added, in the loop's order. Every other term has one weight at most tau and the
 // other at most the largest weight w*, so it is bounded by B = fl(fl(2 w* tau) Smax), Smax the
-// largest |S_ij| below the diagonal. With tau about 2^-56 D / (2 w* Smax), B is about 2^-56 D,
-// and the check after the sum, B * 2^54 < the power of two at or below the smallest partial sum
-// the additions passed through (D included), proves the result; where it fails (the sum came
-// near zero through negative covariances, or is not finite), the variance is summed again in
-// full. With n = 200 random weights about 36 assets keep a weight above tau, and about 650 of the
-// 19,900 terms below the diagonal are added.
+// largest |S_ij| below the diagonal. With tau = 2^-56 F / (2 w* Smax), F the power of two at or
+// below D, B is about 2^-56 F. The check after the sum, B * 2^54 < the power of two at or below
+// the smallest partial sum the additions passed through (D included), proves the result; where
+// it fails (the sum came near zero through negative covariances, or is not finite), the variance
+// is summed again in full. With n = 200 random weights about 36 assets keep a weight above tau,
+// and about 650 of the 19,900 terms below the diagonal are added.
 //
-// SimulationKernelImpl.h has the same in vector form, and uses the same two facts to leave out
-// the powers of tiny random draws and the diagonal terms of tiny weights.
+// SimulationKernelImpl.h has the same in vector form, with the portfolios of a tile side by side,
+// and leaves out a diagonal term (w_i w_i) S_ii of a weight below 2^-500 once the diagonal's
+// partial sum has reached the floor (AbsorbingFloor) of the largest such term: there each of them
+// is absorbed where it stands, and the processor is spared its slow handling of the subnormal
+// numbers such products are.
 #include <cstdint>
 #include <vector>
 

@@ -11,8 +11,8 @@
 
 #include "model/Random.h"
 #include "optimization/core/AbsorbedTerms.h"
-#include "optimization/core/FastRefinement.h"
 #include "optimization/core/ExhaustiveWalk.h"
+#include "optimization/core/FastRefinement.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/core/SimulationKernel.h"
@@ -187,6 +187,20 @@ struct TWorkerSpace {
     TOptimizationRunState Generator;
     std::vector<uint32_t> Seeds;
 
+    // A kernel's job of `count` turns with its results here.
+    TKernelBlock Job(int32_t count)
+    {
+        TKernelBlock job;
+        job.Count = count;
+        job.Scratch = Scratch();
+        job.Return = Return.data();
+        job.StdDev = StdDev.data();
+        job.Sharpe = Sharpe.data();
+        job.Row = Row.data();
+        job.Column = Column.data();
+        return job;
+    }
+
 private:
     std::vector<double> FScratch;
 };
@@ -342,15 +356,8 @@ private:
     void Evaluate(TBlock& block, TWorkerSpace& space) noexcept
     {
         try {
-            TKernelBlock job;
-            job.Count = block.Count;
-            job.Scratch = space.Scratch();
+            TKernelBlock job = space.Job(block.Count);
             job.Abandon = &FAbandon;
-            job.Return = space.Return.data();
-            job.StdDev = space.StdDev.data();
-            job.Sharpe = space.Sharpe.data();
-            job.Row = space.Row.data();
-            job.Column = space.Column.data();
             if (FInputs.Random) {
                 const int32_t n = FInputs.Model.Count;
                 space.Seeds.resize(std::size_t(block.Count));
@@ -723,14 +730,7 @@ TPortfolioValues EvaluatePortfolios(TSimulationKernel kernel, const TAssetGroup&
 {
     const TRunInputs inputs = MakeInputs(group, state, rfDaily, chartType, seed, kernel);
     TWorkerSpace space(group.FCount, count);
-    TKernelBlock job;
-    job.Count = count;
-    job.Scratch = space.Scratch();
-    job.Return = space.Return.data();
-    job.StdDev = space.StdDev.data();
-    job.Sharpe = space.Sharpe.data();
-    job.Row = space.Row.data();
-    job.Column = space.Column.data();
+    TKernelBlock job = space.Job(count);
     if (inputs.Random) {
         for (int32_t k = 0; k < count; ++k) {
             space.Seeds.push_back(seed);

@@ -1,13 +1,16 @@
 // The body of a simulation kernel (SimulationKernel.h), written once for any register width.
 // Each kernel file defines PELMORA_KERNEL_LANES (doubles per register), PELMORA_KERNEL_NAME and
-// PELMORA_ROUGH_VARIANCE_NAME (the functions it provides) and includes this file once. Apart from that function everything
-// here has internal linkage, and nothing from a library is instantiated, so that no code built
-// for one processor can stand in for another file's.
+// PELMORA_ROUGH_VARIANCE_NAME (the functions it provides) and includes this file once. Apart from
+// those functions everything here has internal linkage, and nothing from a library is
+// instantiated, so that no code built for one processor can stand in for another file's.
 //
 // A tile is KernelGroups registers of PELMORA_KERNEL_LANES portfolios each. Every lane computes
 // exactly what the sequential loop computes for its portfolio, operation by operation and in the
 // same order (the build never contracts a multiplication and an addition); the groups are
-// independent chains of additions that keep the adders busy.
+// independent chains of additions that keep the adders busy. With many assets a lane leaves out
+// the terms that provably leave its sums as they are (AbsorbedTerms.h): the powers of draws that
+// underflow to zero, the diagonal terms of tiny weights, and below the diagonal every term but
+// those between the few assets whose weights are not tiny.
 #include <cstddef>
 #include <cstdint>
 

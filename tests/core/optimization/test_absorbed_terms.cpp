@@ -39,12 +39,12 @@ TEST(AbsorbingFloor, IsThePowerOfTwoFromWhichATermCannotMoveASum)
     struct TCase {
         double Bound, Floor;
     } const cases[] = {
-        {0.0, 0.0},                  // zeros never change a sum
-        {0x1p-60, 0x1p-5},           // 2^-60 * 2^54 = 2^-6, and the floor must lie above it
-        {0x1.8p-60, 0x1p-5},         // 1.5 * 2^-6 < 2^-5
-        {0x1p-53, 4.0},              // half the spacing above 1 is not enough
-        {0x1p-1074, 0x1p-1019},      // the smallest subnormal
-        {1e300, infinity},           // no double absorbs it
+        {0.0, 0.0},              // zeros never change a sum
+        {0x1p-60, 0x1p-5},       // 2^-60 * 2^54 = 2^-6, and the floor must lie above it
+        {0x1.8p-60, 0x1p-5},     // 1.5 * 2^-6 < 2^-5
+        {0x1p-53, 4.0},          // half the spacing above 1 is not enough
+        {0x1p-1074, 0x1p-1019},  // the smallest subnormal
+        {1e300, infinity},       // no double absorbs it
     };
     for (const TCase& c : cases)
         EXPECT_EQ(AbsorbingFloor(c.Bound), c.Floor) << c.Bound;
@@ -111,8 +111,7 @@ struct TVarianceCase {
 std::vector<TVarianceCase> VarianceCases()
 {
     std::vector<TVarianceCase> cases;
-    auto add = [&cases](std::string name, std::unique_ptr<TAssetGroup> group, bool shorten, bool resum,
-                        auto&& make) {
+    auto add = [&cases](std::string name, std::unique_ptr<TAssetGroup> group, bool shorten, bool resum, auto&& make) {
         TVarianceCase c{std::move(name), std::move(group), {}, shorten, resum};
         TTestDraws draw(uint32_t(cases.size()) + 1u);
         for (int k = 0; k < 60; ++k)
@@ -121,9 +120,8 @@ std::vector<TVarianceCase> VarianceCases()
     };
     for (int32_t n : {40, 200, 500})
         add("random, " + std::to_string(n) + " assets", SyntheticGroup(n, uint32_t(n)), true, false, RandomPortfolio);
-    add("refinement neighbours, 200 assets", SyntheticGroup(200, 7u), true, false, [](int32_t n, TTestDraws& draw) {
-        return Neighbour(RandomPortfolio(n, draw), draw);
-    });
+    add("refinement neighbours, 200 assets", SyntheticGroup(200, 7u), true, false,
+        [](int32_t n, TTestDraws& draw) { return Neighbour(RandomPortfolio(n, draw), draw); });
     add("grid, 200 assets", SyntheticGroup(200, 8u), true, false,
         [](int32_t n, TTestDraws& draw) { return GridPortfolio(n, 7, draw); });
     // Pairs that cancel: the sum comes close to zero below the diagonal, and is taken again.
