@@ -171,8 +171,7 @@ struct TBlock {
 struct TWorkerSpace {
     TWorkerSpace(int32_t n, int32_t blockTurns)
         : Return(std::size_t(blockTurns)), StdDev(std::size_t(blockTurns)), Sharpe(std::size_t(blockTurns)),
-          Row(std::size_t(blockTurns)), Column(std::size_t(blockTurns)),
-          FScratch(KernelScratchDoubles(n) + 8, 0.0)
+          Row(std::size_t(blockTurns)), Column(std::size_t(blockTurns)), FScratch(KernelScratchDoubles(n) + 8, 0.0)
     {
         Generator.CurrentWeights.assign(std::size_t(n), 0.0);
         Generator.ExhaustiveCounts.assign(std::size_t(n), 0);
@@ -442,9 +441,8 @@ private:
 class TBlockApplier {
 public:
     TBlockApplier(TSimulationRun& run, const TRunInputs& inputs)
-        : FRun(run), FState(run.State), FGroup(run.Group), FHost(run.Host), FInputs(inputs),
-          FCount(run.Group.FCount), FSeed(inputs.StartSeed), FWalk(FCount, TExhaustivePosition{}),
-          FRefinement(run.Group, inputs.RoughVariance)
+        : FRun(run), FState(run.State), FGroup(run.Group), FHost(run.Host), FInputs(inputs), FCount(run.Group.FCount),
+          FSeed(inputs.StartSeed), FWalk(FCount, TExhaustivePosition{}), FRefinement(run.Group, inputs.RoughVariance)
     {
         FRun.Refinement = [this](TOptimizationRunState& state, TAssetGroup& group, const TParameters& params) {
             FRefinement(state, group, params);

@@ -39,7 +39,7 @@ struct TKernelModel {
     // (AbsorbedTerms.h): only when every mean and every S_ij, j <= i, is finite and every such
     // S_ij can be reached with a 32-bit index.
     bool SkipAbsorbedTerms = false;
-    double LargestCovariance = 0.0;  // the largest |S_ij|, j < i
+    double LargestCovariance = 0.0;    // the largest |S_ij|, j < i
     bool NegativeCovariances = false;  // some S_ij < 0, j < i
     // With SkipAbsorbedTerms, the diagonal may leave out (w_i w_i) S_ii for w_i below TinyWeight
     // once its partial sum has reached DiagonalFloor.

@@ -434,8 +434,7 @@ inline void Sums(const TKernelModel& model, const double* W, double* scratch, in
 
 // Return, variance, risk, Sharpe ratio and cell of the tile's portfolios, whose weights are in W;
 // the working space after them serves the variance.
-inline void Evaluate(const TKernelModel& model, double* W, int32_t first, int32_t count, VM* ok,
-                     TKernelBlock& block)
+inline void Evaluate(const TKernelModel& model, double* W, int32_t first, int32_t count, VM* ok, TKernelBlock& block)
 {
     TSums sums;
     Sums(model, W, W + std::ptrdiff_t(model.Count) * TileWidth, count, sums, block);
