@@ -620,8 +620,7 @@ TRunInputs MakeInputs(const TAssetGroup& group, const TOptimizationRunState& sta
     m.MaxRow = state.ChartMaxRow;
     m.MaxColumn = state.ChartMaxColumn;
     // Leaving out terms pays from a few dozen assets on; it needs finite statistics (a term with
-    // a zero weight is then 0) and covariances within reach of a 32-bit index. AbsorbedTerms.h
-    // gives the reasoning behind the bounds set here.
+    // a zero weight is then 0). AbsorbedTerms.h gives the reasoning behind the bounds set here.
     bool finite = true;
     double largestS = 0.0, largestDiagonal = 0.0;
     for (int32_t i = 0; i < n && finite; ++i) {
@@ -637,7 +636,7 @@ TRunInputs MakeInputs(const TAssetGroup& group, const TOptimizationRunState& sta
             }
         }
     }
-    m.SkipAbsorbedTerms = finite && n > 16 && double(n) * double(m.CovarianceStride) < 2147483647.0;
+    m.SkipAbsorbedTerms = finite && n > 16;
     m.LargestCovariance = largestS;
     // A diagonal term of a weight below 2^-500 is at most fl(2^-1000 max |S_ii|).
     m.TinyWeight = 0x1p-500;

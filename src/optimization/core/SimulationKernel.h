@@ -36,8 +36,7 @@ struct TKernelModel {
     int32_t MaxRow = 0;
     int32_t MaxColumn = 0;
     // The variance may leave out the terms below the diagonal that cannot change it
-    // (AbsorbedTerms.h): only when every mean and every S_ij, j <= i, is finite and every such
-    // S_ij can be reached with a 32-bit index.
+    // (AbsorbedTerms.h): only when every mean and every S_ij, j <= i, is finite.
     bool SkipAbsorbedTerms = false;
     double LargestCovariance = 0.0;    // the largest |S_ij|, j < i
     bool NegativeCovariances = false;  // some S_ij < 0, j < i
