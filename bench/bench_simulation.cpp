@@ -127,6 +127,6 @@ void BM_Fast(benchmark::State& bench) { BM_RandomPortfolios<TEngine::Fast>(bench
 }  // namespace
 
 BENCHMARK(BM_Reference)->Args({12, 1000000})->Args({200, 10000})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fast)->Args({12, 20000000})->Args({200, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fast)->Args({12, 20000000})->Args({200, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

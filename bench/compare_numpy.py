@@ -22,7 +22,7 @@ import time
 import numpy as np
 
 # The fast engine's turns per run in bench_simulation (BM_Fast); numpy evaluates as many.
-TURNS = {12: 20_000_000, 200: 200_000}
+TURNS = {12: 20_000_000, 200: 1_000_000}
 BLOCK_ROWS = 4096
 
 
@@ -31,6 +31,12 @@ def blas_libraries():
     with open("/proc/self/maps") as maps:
         paths = {line.split()[-1] for line in maps if "blas" in line.lower() and "/" in line}
     return ", ".join(sorted(paths)) or "none found"
+
+
+def load_average():
+    """The 1, 5 and 15 minute load averages, as uptime shows them."""
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def read_statistics(folder, n):
@@ -75,7 +81,7 @@ def main():
     if not os.access(bench, os.X_OK):
         raise SystemExit(f"{bench} is missing: build the project first")
 
-    print(f"load average at start: {' '.join(open('/proc/loadavg').read().split()[:3])}, cores: {os.cpu_count()}")
+    print(f"load average at start: {load_average()}, cores: {os.cpu_count()}")
     rng = np.random.default_rng(42)
     samples = {}
     with tempfile.TemporaryDirectory() as folder:
@@ -85,7 +91,7 @@ def main():
                 rates[("numpy", n)] = numpy_rate(read_statistics(folder, n), TURNS[n], rng)
             for key, rate in rates.items():
                 samples.setdefault(key, []).append(rate)
-            print(f"round {round_number}: " + ", ".join(
+            print(f"round {round_number} (load {load_average()}): " + ", ".join(
                 f"{engine} {n}: {rate / 1e6:.3f} M/s" for (engine, n), rate in sorted(rates.items())))
     print(f"numpy {np.__version__}, BLAS: {blas_libraries()}")
     print()

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "model/Random.h"
+#include "optimization/core/AbsorbedTerms.h"
 #include "optimization/core/ExhaustiveWalk.h"
+#include "optimization/core/FastRefinement.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/core/SimulationKernel.h"
@@ -96,6 +98,19 @@ TKernelFunction KernelFunction(TSimulationKernel kernel)
     return SimulationKernelSse2;
 }
 
+TRoughVarianceFunction RoughVarianceFunction(TSimulationKernel kernel)
+{
+    switch (kernel) {
+    case TSimulationKernel::Avx512:
+        return RoughVarianceAvx512;
+    case TSimulationKernel::Avx2:
+        return RoughVarianceAvx2;
+    case TSimulationKernel::Sse2:
+        break;
+    }
+    return RoughVarianceSse2;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blocks of turns
 
@@ -122,8 +137,8 @@ uint64_t DrawsBeforeTurn(int64_t turn, int32_t n)
 struct TRunInputs {
     TKernelModel Model;
     std::vector<uint32_t> DrawMultiplier, DrawIncrement;
-    std::vector<double> RowDip;
     TKernelFunction Kernel = nullptr;
+    TRoughVarianceFunction RoughVariance = nullptr;
     bool Random = false;
     uint32_t StartSeed = 0;          // the generator's state before the first turn
     TRandomJump TurnDraws;           // n draws
@@ -146,6 +161,7 @@ struct TBlock {
     int32_t Count = 0;
     TExhaustivePosition Start;  // the composition its first turn evaluates
     int32_t FirstHazard = 0;
+    int32_t SkippingTiles = 0, ResummedTiles = 0;
     std::vector<uint32_t> Cell;  // turn k's density cell: row * columns + column
     // The records of the turns before FirstHazard, each list ending with one at Turn = Count.
     std::vector<TRecord> StdDevRecords, SharpeRecords;
@@ -155,8 +171,7 @@ struct TBlock {
 struct TWorkerSpace {
     TWorkerSpace(int32_t n, int32_t blockTurns)
         : Return(std::size_t(blockTurns)), StdDev(std::size_t(blockTurns)), Sharpe(std::size_t(blockTurns)),
-          Row(std::size_t(blockTurns)), Column(std::size_t(blockTurns)),
-          FScratch(std::size_t(n) * KernelTileWidth + 8, 0.0)
+          Row(std::size_t(blockTurns)), Column(std::size_t(blockTurns)), FScratch(KernelScratchDoubles(n) + 8, 0.0)
     {
         Generator.CurrentWeights.assign(std::size_t(n), 0.0);
         Generator.ExhaustiveCounts.assign(std::size_t(n), 0);
@@ -171,21 +186,48 @@ struct TWorkerSpace {
     TOptimizationRunState Generator;
     std::vector<uint32_t> Seeds;
 
+    // A kernel's job of `count` turns with its results here.
+    TKernelBlock Job(int32_t count)
+    {
+        TKernelBlock job;
+        job.Count = count;
+        job.Scratch = Scratch();
+        job.Return = Return.data();
+        job.StdDev = StdDev.data();
+        job.Sharpe = Sharpe.data();
+        job.Row = Row.data();
+        job.Column = Column.data();
+        return job;
+    }
+
 private:
     std::vector<double> FScratch;
 };
 
 // The exhaustive weights of a block, turn after turn from its first, by the generator's own steps.
+// A composition of N has at most N non-zero counts: the weights start from zeros, and only the
+// others are written, k_i / N as the generator writes them.
 void ExhaustiveWeights(void* context, int32_t first, int32_t count, double* out, int32_t width)
 {
     TOptimizationRunState& generator = *static_cast<TOptimizationRunState*>(context);
-    const std::size_t n = generator.CurrentWeights.size();
+    const int32_t* counts = generator.ExhaustiveCounts.data();
+    const std::size_t n = generator.ExhaustiveCounts.size();
+    std::fill(out, out + n * std::size_t(width), 0.0);
     for (int32_t k = 0; k < count; ++k) {
         if (first + k > 0)  // the generator holds the block's first composition already
-            LoadNextExhaustiveWeights(generator);
-        const double* w = generator.CurrentWeights.data();
-        for (std::size_t i = 0; i < n; ++i)
-            out[i * std::size_t(width) + std::size_t(k)] = w[i];
+            NextExhaustiveCounts(generator);
+        const double N = generator.ExhaustiveSteps;
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            if ((counts[i] | counts[i + 1] | counts[i + 2] | counts[i + 3]) == 0)
+                continue;
+            for (std::size_t j = i; j < i + 4; ++j)
+                if (counts[j] != 0)
+                    out[j * std::size_t(width) + std::size_t(k)] = double(counts[j]) / N;
+        }
+        for (; i < n; ++i)
+            if (counts[i] != 0)
+                out[i * std::size_t(width) + std::size_t(k)] = double(counts[i]) / N;
     }
 }
 
@@ -313,15 +355,8 @@ private:
     void Evaluate(TBlock& block, TWorkerSpace& space) noexcept
     {
         try {
-            TKernelBlock job;
-            job.Count = block.Count;
-            job.Scratch = space.Scratch();
+            TKernelBlock job = space.Job(block.Count);
             job.Abandon = &FAbandon;
-            job.Return = space.Return.data();
-            job.StdDev = space.StdDev.data();
-            job.Sharpe = space.Sharpe.data();
-            job.Row = space.Row.data();
-            job.Column = space.Column.data();
             if (FInputs.Random) {
                 const int32_t n = FInputs.Model.Count;
                 space.Seeds.resize(std::size_t(block.Count));
@@ -344,11 +379,14 @@ private:
             }
             FInputs.Kernel(FInputs.Model, job);
             block.FirstHazard = job.FirstHazard;
+            block.SkippingTiles = job.SkippingTiles;
+            block.ResummedTiles = job.ResummedTiles;
             if (FHandOverEvery > 0 && (block.Index + 1) % FHandOverEvery == 0)
                 block.FirstHazard = 0;
             Summarise(block, space);
         } catch (...) {
             block.FirstHazard = 0;  // the sequential loop evaluates the whole block
+            block.SkippingTiles = block.ResummedTiles = 0;
             block.StdDevRecords.assign(1, TRecord{block.Count});
             block.SharpeRecords.assign(1, TRecord{block.Count});
         }
@@ -403,12 +441,20 @@ private:
 class TBlockApplier {
 public:
     TBlockApplier(TSimulationRun& run, const TRunInputs& inputs)
-        : FRun(run), FState(run.State), FGroup(run.Group), FHost(run.Host), FInputs(inputs),
-          FCount(run.Group.FCount), FSeed(inputs.StartSeed), FWalk(FCount, TExhaustivePosition{})
+        : FRun(run), FState(run.State), FGroup(run.Group), FHost(run.Host), FInputs(inputs), FCount(run.Group.FCount),
+          FSeed(inputs.StartSeed), FWalk(FCount, TExhaustivePosition{}), FRefinement(run.Group, inputs.RoughVariance)
     {
+        FRun.Refinement = [this](TOptimizationRunState& state, TAssetGroup& group, const TParameters& params) {
+            FRefinement(state, group, params);
+            Report.BoundedNeighbours = FRefinement.Bounded;
+            Report.SummedNeighbours = FRefinement.Summed;
+        };
         FWeights.CurrentWeights.assign(std::size_t(FCount), 0.0);
         FWeights.ExhaustiveCounts.assign(std::size_t(FCount), 0);
     }
+    ~TBlockApplier() { FRun.Refinement = nullptr; }
+    TBlockApplier(const TBlockApplier&) = delete;
+    TBlockApplier& operator=(const TBlockApplier&) = delete;
 
     // Sets the generators where the sequential loop would have them after the turns applied.
     void HandOver()
@@ -428,6 +474,8 @@ public:
         const int32_t end = std::min(block.FirstHazard, block.Count);
         for (int32_t k = 0; k < std::min(Ahead, end); ++k)
             __builtin_prefetch(cells + block.Cell[std::size_t(k)], 1);
+        Report.SkippingTiles += block.SkippingTiles;
+        Report.ResummedTiles += block.ResummedTiles;
         const TRecord* nextStdDev = block.StdDevRecords.data();
         const TRecord* nextSharpe = block.SharpeRecords.data();
         for (int32_t k = 0; k < block.Count; ++k) {
@@ -548,12 +596,14 @@ private:
     uint32_t FSeed;           // random: the generator's state before the next turn
     TExhaustiveWalk FWalk;    // exhaustive: the composition of the last turn applied
     TOptimizationRunState FWeights;  // where an optimum's weights are made again
+    TFastRefinement FRefinement;
 };
 
-TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
+// What the workers of a run read: the statistics of `group`, the chart geometry of `state`, the
+// generator `chartType` and the random generator's state `seed` before the first turn.
+TRunInputs MakeInputs(const TAssetGroup& group, const TOptimizationRunState& state, double rfDaily, int32_t chartType,
+                      uint32_t seed, TSimulationKernel kernel)
 {
-    const TOptimizationRunState& state = run.State;
-    const TAssetGroup& group = run.Group;
     const int32_t n = group.FCount;
     TRunInputs inputs;
     TKernelModel& m = inputs.Model;
@@ -562,36 +612,41 @@ TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
     m.MeanStride = group.FMeanReturns.FColumnCount;
     m.Covariances = group.FCovariances.FData[0];
     m.CovarianceStride = group.FCovariances.FColumnCount;
-    m.RfDaily = run.RfDaily;
+    m.RfDaily = rfDaily;
     m.ChartMinY = state.ChartMinY;
     m.ChartInvRangeY = state.ChartInvRangeY;
     m.RowScale = double(state.ChartMaxRow);
     m.PixelsPerUnitX = state.ChartPixelsPerUnitX;
     m.MaxRow = state.ChartMaxRow;
     m.MaxColumn = state.ChartMaxColumn;
-    double largestS = 1.0, largestMu = 1.0;
+    // Leaving out terms pays from a few dozen assets on; it needs finite statistics (a term with
+    // a zero weight is then 0). AbsorbedTerms.h gives the reasoning behind the bounds set here.
     bool finite = true;
-    inputs.RowDip.assign(std::size_t(n), 0.0);
+    double largestS = 0.0, largestDiagonal = 0.0;
     for (int32_t i = 0; i < n && finite; ++i) {
-        const double mu = std::fabs(m.Means[std::ptrdiff_t(i) * m.MeanStride]);
-        finite = std::isfinite(mu);
-        largestMu = std::max(largestMu, mu);
-        double dip = 0.0;
+        finite = std::isfinite(m.Means[std::ptrdiff_t(i) * m.MeanStride]);
         for (int32_t j = 0; j <= i; ++j) {
             const double s = m.Covariances[std::ptrdiff_t(i) * m.CovarianceStride + j];
             finite = finite && std::isfinite(s);
-            largestS = std::max(largestS, std::fabs(s));
-            if (j < i)
-                dip = std::max(dip, -s);
+            if (j < i) {
+                largestS = std::max(largestS, std::fabs(s));
+                m.NegativeCovariances = m.NegativeCovariances || s < 0.0;
+            } else {
+                largestDiagonal = std::max(largestDiagonal, std::fabs(s));
+            }
         }
-        inputs.RowDip[std::size_t(i)] = dip * 1.01;  // room for every rounding on the way
     }
-    m.RowDip = inputs.RowDip.data();
-    // With few assets the weights, u^n, and their products stay far from the subnormal range
-    // (u is 0 or at least 2^-32), so the check would cost without sparing anything.
-    m.FlushTinyTerms = finite && n > 16;
-    m.AbsorbingSum = std::ldexp(largestS, -960);
-    m.AbsorbingReturn = std::ldexp(largestMu, -960);
+    m.SkipAbsorbedTerms = finite && n > 16;
+    m.LargestCovariance = largestS;
+    // A diagonal term of a weight below 2^-500 is at most fl(2^-1000 max |S_ii|).
+    m.TinyWeight = 0x1p-500;
+    m.DiagonalFloor = AbsorbingFloor((m.TinyWeight * m.TinyWeight) * largestDiagonal);
+    // A draw whose power underflows to +0: every smaller draw's does too (the power grows with
+    // the draw), and the kernels need not take it.
+    double zeroPowerDraw = std::exp2(-1075.0 / double(std::max(n, 1)));
+    while (zeroPowerDraw > 0.0 && IntegerPower(zeroPowerDraw, n) != 0.0)
+        zeroPowerDraw *= 0.99;
+    m.ZeroPowerDraw = zeroPowerDraw;
     for (int32_t i = 1; i <= n; ++i) {
         const TRandomJump draws = RandomJump(uint64_t(i));
         inputs.DrawMultiplier.push_back(draws.Multiplier);
@@ -600,8 +655,9 @@ TRunInputs MakeInputs(const TSimulationRun& run, TSimulationKernel kernel)
     m.DrawMultiplier = inputs.DrawMultiplier.data();
     m.DrawIncrement = inputs.DrawIncrement.data();
     inputs.Kernel = KernelFunction(kernel);
-    inputs.Random = run.ChartType == ChartTypeRandom;
-    inputs.StartSeed = RandomSeed();
+    inputs.RoughVariance = RoughVarianceFunction(kernel);
+    inputs.Random = chartType == ChartTypeRandom;
+    inputs.StartSeed = seed;
     inputs.TurnDraws = RandomJump(uint64_t(n));
     inputs.RefinementDraws = RandomJump(2 * uint64_t(n));
     return inputs;
@@ -621,7 +677,7 @@ void FastTurns(TSimulationRun& run, const TFastSimulationOptions& options)
     TSimulationKernel kernel = options.Kernel.value_or(DefaultSimulationKernel());
     if (!SimulationKernelSupported(kernel))
         kernel = DefaultSimulationKernel();
-    const TRunInputs inputs = MakeInputs(run, kernel);
+    const TRunInputs inputs = MakeInputs(run.Group, run.State, run.RfDaily, run.ChartType, RandomSeed(), kernel);
     const int32_t workers =
         options.Workers > 0 ? options.Workers : std::max(1, int32_t(std::thread::hardware_concurrency()));
     const int32_t blockTurns = options.BlockTurns > 0 ? options.BlockTurns : BlockTurnsFor(n);
@@ -663,6 +719,39 @@ void FastFeasibleAreaSimulation(TOptimizationRunState& state, TAssetGroup& group
                                 TRunHost& host, const TFastSimulationOptions& options)
 {
     RunSimulation(state, group, params, host, [&options](TSimulationRun& run) { FastTurns(run, options); });
+}
+
+TPortfolioValues EvaluatePortfolios(TSimulationKernel kernel, const TAssetGroup& group,
+                                    const TOptimizationRunState& state, double rfDaily, int32_t chartType,
+                                    uint32_t seed, int32_t count)
+{
+    const TRunInputs inputs = MakeInputs(group, state, rfDaily, chartType, seed, kernel);
+    TWorkerSpace space(group.FCount, count);
+    TKernelBlock job = space.Job(count);
+    if (inputs.Random) {
+        for (int32_t k = 0; k < count; ++k) {
+            space.Seeds.push_back(seed);
+            seed = inputs.TurnDraws(seed);
+        }
+        job.Seeds = space.Seeds.data();
+    } else {
+        TExhaustiveWalk walk(group.FCount, TExhaustivePosition{});
+        walk.Next();
+        LoadExhaustiveWeightsAt(space.Generator, walk.Position());
+        job.Weights = ExhaustiveWeights;
+        job.WeightContext = &space.Generator;
+    }
+    inputs.Kernel(inputs.Model, job);
+    TPortfolioValues values;
+    values.Return = space.Return;
+    values.StdDev = space.StdDev;
+    values.Sharpe = space.Sharpe;
+    values.Row = space.Row;
+    values.Column = space.Column;
+    values.FirstHazard = job.FirstHazard;
+    values.SkippingTiles = job.SkippingTiles;
+    values.ResummedTiles = job.ResummedTiles;
+    return values;
 }
 
 }  // namespace pelmora

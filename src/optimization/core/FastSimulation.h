@@ -41,6 +41,14 @@ TSimulationKernel DefaultSimulationKernel();
 struct TFastSimulationReport {
     int64_t FastTurns = 0;        // from the workers' blocks
     int64_t SequentialTurns = 0;  // handed to the sequential loop
+    // Of the workers' tiles of portfolios applied: those whose variances left out the terms too
+    // small to change them, and those summed again in full because that could not be shown.
+    int64_t SkippingTiles = 0;
+    int64_t ResummedTiles = 0;
+    // The refinement's neighbours shown not to beat their optimum from bounds on their variance,
+    // and those whose variance was summed (FastRefinement.h).
+    int64_t BoundedNeighbours = 0;
+    int64_t SummedNeighbours = 0;
 };
 
 struct TFastSimulationOptions {
@@ -59,5 +67,19 @@ struct TFastSimulationOptions {
 // every turn. CurrentWeights and ExhaustiveCounts are not kept turn by turn while the run lasts.
 void FastFeasibleAreaSimulation(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params,
                                 TRunHost& host, const TFastSimulationOptions& options = {});
+
+// For tests: what a worker computes for `count` consecutive turns, as `kernel` evaluates them, of
+// a run over `group` with the chart geometry of `state` and the daily risk-free rate `rfDaily`:
+// random portfolios drawn from the generator state `seed` on (n draws each, no refinement in
+// between), or the exhaustive generator's compositions from a run's first turn on.
+struct TPortfolioValues {
+    std::vector<double> Return, StdDev, Sharpe;
+    std::vector<int32_t> Row, Column;
+    int32_t FirstHazard = 0;  // results from here on are undefined
+    int32_t SkippingTiles = 0, ResummedTiles = 0;
+};
+TPortfolioValues EvaluatePortfolios(TSimulationKernel kernel, const TAssetGroup& group,
+                                    const TOptimizationRunState& state, double rfDaily, int32_t chartType,
+                                    uint32_t seed, int32_t count);
 
 }  // namespace pelmora

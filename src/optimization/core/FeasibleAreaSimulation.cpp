@@ -111,7 +111,10 @@ void TSimulationRun::Turn()
 void TSimulationRun::Refine()
 {
     RefinementCounter = 0;
-    TryToImproveOptimums0(State, Group, Params);
+    if (Refinement)
+        Refinement(State, Group, Params);
+    else
+        TryToImproveOptimums0(State, Group, Params);
     State.PortfoliosAnalyzed += 2;
 }
 

@@ -47,7 +47,7 @@ public:
     // count, and the refinement after every 200th turn.
     void Turn();
     // The refinement of the optima after every 200th turn: counter back to 0, one call of
-    // TryToImproveOptimums0, its two portfolios counted.
+    // Refinement, its two portfolios counted.
     void Refine();
     // The periodic refresh when more than 500 ms have passed since the last one: status text,
     // redraw, pending user input.
@@ -79,6 +79,8 @@ public:
     int32_t ChartType = 0;  // ChartTypeExhaustive or ChartTypeRandom
     double RfDaily = 0.0;
     int32_t RefinementCounter = 0;
+    // TryToImproveOptimums0, or what the fast engine puts in its place, with the same results.
+    std::function<void(TOptimizationRunState&, TAssetGroup&, const TParameters&)> Refinement;
 
 private:
     TPortfolioModel FModel;

@@ -9,10 +9,6 @@
 
 namespace pelmora {
 
-
-namespace {
-// CurrentWeights := a normalised random neighbour of the given weights: each weight moves by a
-// uniform step in [-0.01, 0.01) and is clamped to [0, 1] before the normalisation.
 void LoadNeighbour(double* w, const double* centre, int32_t n)
 {
     double sum = 0.0;
@@ -30,7 +26,6 @@ void LoadNeighbour(double* w, const double* centre, int32_t n)
     for (int32_t i = 0; i < n; ++i)
         w[i] = w[i] * f;
 }
-}  // namespace
 
 void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params)
 {

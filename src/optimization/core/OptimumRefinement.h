@@ -13,4 +13,9 @@ namespace pelmora {
 // Raises EZeroDivide for a neighbour with standard deviation 0 or with all weights clamped to 0.
 void TryToImproveOptimums0(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params);
 
+// w := a normalised random neighbour of `centre` (n weights): each weight moves by u/50 - 0.01 for
+// the next draw u of the process-wide generator and is clamped to [0, 1] before the
+// normalisation. Raises EZeroDivide when every weight is clamped to 0.
+void LoadNeighbour(double* w, const double* centre, int32_t n);
+
 }  // namespace pelmora

@@ -13,9 +13,13 @@
 
 namespace pelmora {
 
-// The largest number of portfolios a kernel evaluates side by side; the weight scratch of a
+// The largest number of portfolios a kernel evaluates side by side; the working space of a
 // block holds this many columns.
 constexpr int32_t KernelTileWidth = 32;
+
+// Doubles of working space a kernel needs with n assets: the weights of a tile, and the weights
+// and asset numbers of each portfolio's terms that can change its variance (AbsorbedTerms.h).
+constexpr std::size_t KernelScratchDoubles(int32_t n) { return std::size_t(n) * KernelTileWidth * 3; }
 
 // What every turn of a run reads: the asset statistics and the chart geometry.
 struct TKernelModel {
@@ -31,14 +35,17 @@ struct TKernelModel {
     double PixelsPerUnitX = 0.0;
     int32_t MaxRow = 0;
     int32_t MaxColumn = 0;
-    // The sums may be taken with tiny numbers flushed to zero (x86 only), checked against
-    // AbsorbingSum = 2^-960 * max(1, largest |S_ij|, j <= i) and AbsorbingReturn = 2^-960 *
-    // max(1, largest |mu_i|): see SimulationKernelImpl.h. Only when all of them are finite.
-    bool FlushTinyTerms = false;
-    double AbsorbingSum = 0.0;
-    double AbsorbingReturn = 0.0;
-    // Per row i: a little more than the largest -S_ij, j < i, or 0 when none is negative.
-    const double* RowDip = nullptr;
+    // The variance may leave out the terms below the diagonal that cannot change it
+    // (AbsorbedTerms.h): only when every mean and every S_ij, j <= i, is finite.
+    bool SkipAbsorbedTerms = false;
+    double LargestCovariance = 0.0;    // the largest |S_ij|, j < i
+    bool NegativeCovariances = false;  // some S_ij < 0, j < i
+    // With SkipAbsorbedTerms, the diagonal may leave out (w_i w_i) S_ii for w_i below TinyWeight
+    // once its partial sum has reached DiagonalFloor.
+    double TinyWeight = 0.0;
+    double DiagonalFloor = 0.0;
+    // Random weights: every draw below ZeroPowerDraw has the power +0.
+    double ZeroPowerDraw = 0.0;
     // Random weights: draw i (1 ... n) of a portfolio is state * DrawMultiplier[i - 1] +
     // DrawIncrement[i - 1] (mod 2^32) from the generator state before its first draw.
     const uint32_t* DrawMultiplier = nullptr;
@@ -56,7 +63,7 @@ struct TKernelBlock {
     // Otherwise the weights come from here.
     TWeightSource Weights = nullptr;
     void* WeightContext = nullptr;
-    // Working space of n * KernelTileWidth doubles, 64-byte aligned.
+    // Working space of KernelScratchDoubles(n) doubles, 64-byte aligned.
     double* Scratch = nullptr;
     // Set (to non-zero) when the block's results are no longer wanted; read between tiles.
     const int* Abandon = nullptr;
@@ -72,6 +79,10 @@ struct TKernelBlock {
     // infinite, a variance that is not positive, a NaN pixel coordinate. Count when there is
     // none. The kernel may stop at the tile that holds it; the results from it on are undefined.
     int32_t FirstHazard = 0;
+    // Tiles whose variances left out the terms that cannot change them, and tiles where that
+    // could not be shown for every portfolio, so that their variances were summed again in full.
+    int32_t SkippingTiles = 0;
+    int32_t ResummedTiles = 0;
 };
 
 using TKernelFunction = void (*)(const TKernelModel& model, TKernelBlock& block);
@@ -79,5 +90,20 @@ using TKernelFunction = void (*)(const TKernelModel& model, TKernelBlock& block)
 void SimulationKernelSse2(const TKernelModel& model, TKernelBlock& block);
 void SimulationKernelAvx2(const TKernelModel& model, TKernelBlock& block);
 void SimulationKernelAvx512(const TKernelModel& model, TKernelBlock& block);
+
+// Two sums over the variance's terms of the weights w (model.Count of them, the statistics of the
+// model), the diagonal's (w_i w_i) S_ii and the lower triangle's 2 w_i w_j S_ij, j < i: Sum, the
+// terms themselves, and Magnitude, their magnitudes. Taken in whatever order is fastest, each
+// term through at most 2n + 32 roundings (products and additions); the caller bounds the error.
+// Rows whose weight is 0 are passed over.
+struct TRoughVariance {
+    double Sum = 0.0;
+    double Magnitude = 0.0;
+};
+using TRoughVarianceFunction = TRoughVariance (*)(const TKernelModel& model, const double* w);
+
+TRoughVariance RoughVarianceSse2(const TKernelModel& model, const double* w);
+TRoughVariance RoughVarianceAvx2(const TKernelModel& model, const double* w);
+TRoughVariance RoughVarianceAvx512(const TKernelModel& model, const double* w);
 
 }  // namespace pelmora

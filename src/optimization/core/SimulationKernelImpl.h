@@ -1,13 +1,16 @@
 // The body of a simulation kernel (SimulationKernel.h), written once for any register width.
-// Each kernel file defines PELMORA_KERNEL_LANES (doubles per register) and PELMORA_KERNEL_NAME
-// (the function it provides) and includes this file once. Apart from that function everything
-// here has internal linkage, and nothing from a library is instantiated, so that no code built
-// for one processor can stand in for another file's.
+// Each kernel file defines PELMORA_KERNEL_LANES (doubles per register), PELMORA_KERNEL_NAME and
+// PELMORA_ROUGH_VARIANCE_NAME (the functions it provides) and includes this file once. Apart from
+// those functions everything here has internal linkage, and nothing from a library is
+// instantiated, so that no code built for one processor can stand in for another file's.
 //
 // A tile is KernelGroups registers of PELMORA_KERNEL_LANES portfolios each. Every lane computes
 // exactly what the sequential loop computes for its portfolio, operation by operation and in the
 // same order (the build never contracts a multiplication and an addition); the groups are
-// independent chains of additions that keep the adders busy.
+// independent chains of additions that keep the adders busy. With many assets a lane leaves out
+// the terms that provably leave its sums as they are (AbsorbedTerms.h): the powers of draws that
+// underflow to zero, the diagonal terms of tiny weights, and below the diagonal every term but
+// those between the few assets whose weights are not tiny.
 #include <cstddef>
 #include <cstdint>
 
@@ -72,6 +75,34 @@ inline VD Sqrt(VD x)
 #endif
 }
 
+// rows[l][columns[l]] in lane l: plain loads, which cost less than a gather instruction on some
+// processors (half as much on the one the engine was measured on). On x86 the column numbers are
+// read two at a time (little-endian: the lower lane in the low half).
+inline VD Fetch(const double* const* rows, const int32_t* columns)
+{
+#if PELMORA_KERNEL_LANES == 8 && defined(__AVX512F__)
+    int64_t p[4];
+    __builtin_memcpy(p, columns, sizeof p);
+    return VD{rows[0][int32_t(p[0])], rows[1][p[0] >> 32], rows[2][int32_t(p[1])], rows[3][p[1] >> 32],
+              rows[4][int32_t(p[2])], rows[5][p[2] >> 32], rows[6][int32_t(p[3])], rows[7][p[3] >> 32]};
+#elif PELMORA_KERNEL_LANES == 4 && defined(__AVX2__)
+    int64_t p[2];
+    __builtin_memcpy(p, columns, sizeof p);
+    return VD{rows[0][int32_t(p[0])], rows[1][p[0] >> 32], rows[2][int32_t(p[1])], rows[3][p[1] >> 32]};
+#elif PELMORA_KERNEL_LANES == 2
+    return VD{rows[0][columns[0]], rows[1][columns[1]]};
+#elif PELMORA_KERNEL_LANES == 4
+    return VD{rows[0][columns[0]], rows[1][columns[1]], rows[2][columns[2]], rows[3][columns[3]]};
+#else
+    return VD{rows[0][columns[0]], rows[1][columns[1]], rows[2][columns[2]], rows[3][columns[3]],
+              rows[4][columns[4]], rows[5][columns[5]], rows[6][columns[6]], rows[7][columns[7]]};
+#endif
+}
+
+// 2^e for 2^e <= |x| < 2^(e+1) with x normal; 0 for zero and subnormal x, infinity for infinite
+// and NaN x.
+inline VD ExponentFloor(VD x) { return (VD)((VM)x & int64_t(0x7FF0000000000000)); }
+
 // The generator state as the draw's value: state * 2^-32, exact, like the scalar generator.
 inline VD UnitValue(VU state)
 {
@@ -81,7 +112,10 @@ inline VD UnitValue(VU state)
 
 // Random long-only weights of one tile: weight i of lane k is u^n / sum, u the lane's draw i,
 // the power taken by repeated squaring exactly as IntegerPower does, the sum over i in order.
-// Clears ok where 1 / sum is infinite (the scalar division raises an error there).
+// Clears ok where 1 / sum is infinite (the scalar division raises an error there). A draw below
+// model.ZeroPowerDraw has the power +0 (the power grows with the draw), which is taken from 0
+// instead: the same bits, without the processor's slow handling of the subnormal numbers on the
+// way down.
 inline void RandomWeights(const TKernelModel& model, const uint32_t* seeds, int32_t count, double* W, VM* ok)
 {
     const int32_t n = model.Count;
@@ -96,6 +130,8 @@ inline void RandomWeights(const TKernelModel& model, const uint32_t* seeds, int3
     for (int g = 0; g < KernelGroups; ++g)
         sum[g] = Splat(0.0);
     const VD one = Splat(1.0);
+    const VD zero = Splat(0.0);
+    const VD zeroPowerDraw = Splat(model.ZeroPowerDraw);
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t a = model.DrawMultiplier[i];
         const uint32_t c = model.DrawIncrement[i];
@@ -103,6 +139,7 @@ inline void RandomWeights(const TKernelModel& model, const uint32_t* seeds, int3
         for (int g = 0; g < KernelGroups; ++g) {
             result[g] = one;
             base[g] = UnitValue(start[g] * a + c);
+            base[g] = base[g] < zeroPowerDraw ? zero : base[g];
         }
         int32_t e = n;
         while (e > 0) {
@@ -144,45 +181,47 @@ inline VI CellIndex(VD x, VD last)
     return __builtin_convertvector(y, VI);
 }
 
-// The running sums of one tile: the return and the variance of each lane, and with tracking the
-// smallest variance and the smallest |return| any partial sum had.
+// The running sums of one tile: the return and the variance of each lane, and its largest weight.
 struct TSums {
     VD Ret[KernelGroups];
     VD Var[KernelGroups];
-    VD LowestVar[KernelGroups];
-    VD LowestRet[KernelGroups];
+    VD Largest[KernelGroups];
 };
 
-inline VD Lower(VD lowest, VD x) { return lowest < x ? lowest : x; }  // a NaN in x stays
-inline VD Magnitude(VD x) { return x < Splat(0.0) ? -x : x; }
-
-// Terms i = begin ... end - 1 of the return, w_i mu_i, and of the variance's diagonal,
-// (w_i w_i) S_ii, each sum in its own order.
-template <bool Track>
-inline void ReturnAndDiagonal(const TKernelModel& model, const double* W, TSums& sums, int32_t begin, int32_t end)
+// The return, sum of w_i mu_i, and the variance's diagonal, sum of (w_i w_i) S_ii, each in its
+// own order. With Skipping, also the largest weight of each lane, and the diagonal leaves out a
+// term whose weight is below model.TinyWeight once its partial sum has reached
+// model.DiagonalFloor: such a term is at most fl(fl(TinyWeight^2) max |S_ii|), which the engine
+// has made less than half the spacing of the doubles at DiagonalFloor and above, so the partial
+// sum is the one it would have been (AbsorbedTerms.h); and its tiny product is not taken.
+template <bool Skipping>
+inline void ReturnAndDiagonal(const TKernelModel& model, const double* W, TSums& sums)
 {
+    const int32_t n = model.Count;
     const double* S = model.Covariances;
     const std::ptrdiff_t stride = model.CovarianceStride;
-    for (int32_t i = begin; i < end; ++i) {
+    const VD tinyWeight = Splat(model.TinyWeight);
+    const VD diagonalFloor = Splat(model.DiagonalFloor);
+    for (int32_t i = 0; i < n; ++i) {
         const VD mu = Splat(model.Means[std::ptrdiff_t(i) * model.MeanStride]);
         const VD s = Splat(S[std::ptrdiff_t(i) * stride + i]);
         const double* w = W + std::ptrdiff_t(i) * TileWidth;
         for (int g = 0; g < KernelGroups; ++g) {
             const VD wi = Load(w + g * Lanes);
-            sums.Ret[g] = sums.Ret[g] + wi * mu;
-            sums.Var[g] = sums.Var[g] + wi * wi * s;
-            if constexpr (Track) {
-                sums.LowestRet[g] = Lower(sums.LowestRet[g], Magnitude(sums.Ret[g]));
-                sums.LowestVar[g] = Lower(sums.LowestVar[g], sums.Var[g]);
+            if constexpr (Skipping) {
+                sums.Largest[g] = sums.Largest[g] < wi ? wi : sums.Largest[g];
+                const VD wd = (wi >= tinyWeight) | (sums.Var[g] < diagonalFloor) ? wi : Splat(0.0);
+                sums.Ret[g] = sums.Ret[g] + wi * mu;
+                sums.Var[g] = sums.Var[g] + wd * wd * s;
+            } else {
+                sums.Ret[g] = sums.Ret[g] + wi * mu;
+                sums.Var[g] = sums.Var[g] + wi * wi * s;
             }
         }
     }
 }
 
-// The variance's terms below the diagonal, row by row, each ((2 w_i) w_j) S_ij. With Track, the
-// smallest partial sum is bounded from below row by row: within row i the sum falls by at most
-// the row's negative terms, together less than (2 w_i) * RowDip[i], since the weights sum to 1.
-template <bool Track>
+// The variance's terms below the diagonal, row by row, each ((2 w_i) w_j) S_ij.
 inline void LowerTriangle(const TKernelModel& model, const double* W, TSums& sums)
 {
     const int32_t n = model.Count;
@@ -194,11 +233,6 @@ inline void LowerTriangle(const TKernelModel& model, const double* W, TSums& sum
         VD twoWi[KernelGroups];
         for (int g = 0; g < KernelGroups; ++g)
             twoWi[g] = 2.0 * Load(wRow + g * Lanes);
-        if constexpr (Track) {
-            const VD dip = Splat(model.RowDip[i]);
-            for (int g = 0; g < KernelGroups; ++g)
-                sums.LowestVar[g] = Lower(sums.LowestVar[g], sums.Var[g] - twoWi[g] * dip);
-        }
         const double* wj = W;
         for (int32_t j = 0; j < i; ++j, wj += TileWidth) {
             const VD s = Splat(row[j]);
@@ -208,64 +242,202 @@ inline void LowerTriangle(const TKernelModel& model, const double* W, TSums& sum
     }
 }
 
-// Whether every portfolio of the tile (lanes below count) has both sums at or above the bounds.
-inline bool AllAbove(const VD* ret, const VD* var, const TKernelModel& model, int32_t count)
+// Work for the sums below the diagonal that leaving terms out must save, against summing them
+// all: a term with its covariance fetched from an asset number of its own costs about this many
+// times a term of the full sum, which reads the covariances in a row.
+constexpr int32_t GatheredTermCost = 3;
+
+enum class TSkipping { Done, NotWorthIt, Resum };
+
+// The variance's terms below the diagonal without those that cannot change it, for a tile whose
+// sums.Var hold the diagonal sums and sums.Largest the largest weights (AbsorbedTerms.h has the
+// reasoning; this is its vector form).
+//
+// For each portfolio: tau, a weight bound chosen so that a left-out term is at most about 2^-56
+// times its diagonal sum; J, the assets with a weight above tau. Only the terms with both assets
+// in J are added, in the loop's order: row after row of J, each row's columns of J in order.
+// Every other term has a weight at most tau and the other at most the largest weight w*, so its
+// magnitude is at most B = fl(fl(2 w* tau) Smax) (rounding is monotone), Smax the largest |S_ij|
+// below the diagonal. When B < 2^(e - 54), 2^e <= the smallest partial sum the portfolio's
+// additions pass through (its diagonal sum included), each left-out term would have been
+// absorbed where it stood, and the sum is the loop's exactly. B = 0 needs no check: the
+// left-out terms are then all zeros, and a sum that starts at +0 is never -0.
+//
+// The portfolios go to the lanes in the order of their number of J assets, so that lanes side by
+// side do about the same work; a lane with fewer assets than its group's largest count adds
+// zeros (weight 0 against a covariance of the last row, which is finite). Returns Resum when
+// some portfolio (below count) fails the check: the caller then sums the whole tile in full.
+template <bool Track>
+inline TSkipping SkippingLowerTriangle(const TKernelModel& model, const double* W, double* compactWeights,
+                                       int32_t* compactAssets, uint64_t* keptBits, int32_t count, TSums& sums)
 {
-    const VD retBound = Splat(model.AbsorbingReturn);
-    const VD varBound = Splat(model.AbsorbingSum);
+    const int32_t n = model.Count;
+    const VD zero = Splat(0.0);
+    const VD infinity = Splat(__builtin_inf());
+    const VD largestS = Splat(model.LargestCovariance);
+
+    VD tau[KernelGroups], bound[KernelGroups];
     for (int g = 0; g < KernelGroups; ++g) {
-        const VM high = (Magnitude(ret[g]) >= retBound) & (var[g] >= varBound);
-        for (int l = 0; l < Lanes; ++l)
-            if (g * Lanes + l < count && high[l] == 0)
-                return false;
+        const VD diagonal = sums.Var[g];
+        const VD twoLargest = sums.Largest[g] + sums.Largest[g];
+        VD t = ExponentFloor(diagonal) * Splat(0x1p-56) / (twoLargest * largestS);
+        t = t < sums.Largest[g] ? t : sums.Largest[g];  // also where the quotient is infinite or NaN
+        t = (diagonal > zero) & (diagonal < infinity) ? t : zero;
+        tau[g] = t;
+        bound[g] = (twoLargest * t) * largestS;
     }
-    return true;
+
+    // Which assets each portfolio keeps, as bits: word w of lane k at keptBits[w * TileWidth + k].
+    const int32_t words = (n + 63) / 64;
+    for (int32_t word = 0; word < words; ++word) {
+        VM bits[KernelGroups];
+        for (int g = 0; g < KernelGroups; ++g)
+            bits[g] = (VM){};
+        const int32_t end = n < 64 * word + 64 ? n : 64 * word + 64;
+        for (int32_t i = 64 * word; i < end; ++i) {
+            const double* w = W + std::ptrdiff_t(i) * TileWidth;
+            const int64_t bit = int64_t(uint64_t(1) << (i - 64 * word));
+            for (int g = 0; g < KernelGroups; ++g)
+                bits[g] |= (VM)(Load(w + g * Lanes) > tau[g]) & bit;
+        }
+        for (int g = 0; g < KernelGroups; ++g)
+            __builtin_memcpy(keptBits + std::ptrdiff_t(word) * TileWidth + g * Lanes, &bits[g], sizeof bits[g]);
+    }
+
+    // The lanes in order of the number of assets kept (ties in lane order), without branches.
+    int32_t keptOf[TileWidth], laneOf[TileWidth], slotOf[TileWidth];
+    for (int32_t k = 0; k < TileWidth; ++k) {
+        int32_t kept = 0;
+        for (int32_t word = 0; word < words; ++word)
+            kept += __builtin_popcountll(keptBits[std::ptrdiff_t(word) * TileWidth + k]);
+        keptOf[k] = kept;
+    }
+    for (int32_t k = 0; k < TileWidth; ++k) {
+        int32_t slot = 0;
+        for (int32_t j = 0; j < TileWidth; ++j)
+            slot += int32_t(keptOf[j] < keptOf[k]) + int32_t(keptOf[j] == keptOf[k] && j < k);
+        slotOf[k] = slot;
+        laneOf[slot] = k;
+    }
+    int32_t most[KernelGroups];
+    int64_t terms = 0;
+    for (int g = 0; g < KernelGroups; ++g) {
+        most[g] = keptOf[laneOf[g * Lanes + Lanes - 1]];
+        terms += int64_t(most[g]) * (most[g] - 1) / 2;
+    }
+    if (terms * GatheredTermCost >= int64_t(KernelGroups) * n * (n - 1) / 2)
+        return TSkipping::NotWorthIt;
+
+    // Each portfolio's kept weights and asset numbers, in asset order, in its slot's column;
+    // zeros after its last.
+    for (int32_t slot = 0; slot < TileWidth; ++slot) {
+        const int32_t k = laneOf[slot];
+        double* cw = compactWeights + slot;
+        int32_t* ca = compactAssets + slot;
+        for (int32_t word = 0; word < words; ++word)
+            for (uint64_t bits = keptBits[std::ptrdiff_t(word) * TileWidth + k]; bits != 0; bits &= bits - 1) {
+                const int32_t i = 64 * word + __builtin_ctzll(bits);
+                *cw = W[std::ptrdiff_t(i) * TileWidth + k];
+                *ca = i;
+                cw += TileWidth;
+                ca += TileWidth;
+            }
+        for (int32_t p = keptOf[k]; p < most[slot / Lanes]; ++p, cw += TileWidth, ca += TileWidth) {
+            *cw = 0.0;
+            *ca = 0;
+        }
+    }
+
+    const double* S = model.Covariances;
+    const int32_t stride = int32_t(model.CovarianceStride);
+    const double* const lastRow = S + std::ptrdiff_t(n - 1) * stride;
+    double varOf[TileWidth], lowestOf[TileWidth];
+    for (int g = 0; g < KernelGroups; ++g) {
+        VD var = zero;
+        for (int l = 0; l < Lanes; ++l) {
+            const int32_t k = laneOf[g * Lanes + l];
+            var[l] = sums.Var[k / Lanes][k % Lanes];
+        }
+        VD lowest = var;
+        const double* cw = compactWeights + g * Lanes;
+        const int32_t* ca = compactAssets + g * Lanes;
+        for (int32_t r = 1; r < most[g]; ++r) {
+            const VD twoWi = 2.0 * Load(cw + std::ptrdiff_t(r) * TileWidth);
+            const double* rows[Lanes];
+            for (int l = 0; l < Lanes; ++l)
+                rows[l] = r < keptOf[laneOf[g * Lanes + l]]
+                              ? S + std::ptrdiff_t(ca[std::ptrdiff_t(r) * TileWidth + l]) * stride
+                              : lastRow;
+            for (int32_t c = 0; c < r; ++c) {
+                const VD s = Fetch(rows, ca + std::ptrdiff_t(c) * TileWidth);
+                var = var + twoWi * Load(cw + std::ptrdiff_t(c) * TileWidth) * s;
+                if constexpr (Track)
+                    lowest = lowest < var ? lowest : var;  // a NaN is caught by the check's range test
+            }
+        }
+        for (int l = 0; l < Lanes; ++l) {
+            varOf[g * Lanes + l] = var[l];
+            lowestOf[g * Lanes + l] = lowest[l];
+        }
+    }
+
+    // The check, lane by lane; without negative covariances no partial sum is below the first.
+    for (int g = 0; g < KernelGroups; ++g) {
+        VD var = zero, lowest = zero;
+        for (int l = 0; l < Lanes; ++l) {
+            const int32_t slot = slotOf[g * Lanes + l];
+            var[l] = varOf[slot];
+            lowest[l] = lowestOf[slot];
+        }
+        const VM sure = (bound[g] == zero) |
+                        ((lowest > zero) & (lowest < infinity) & (bound[g] * Splat(0x1p54) < ExponentFloor(lowest)));
+        for (int l = 0; l < Lanes; ++l)
+            if (g * Lanes + l < count && sure[l] == 0)
+                return TSkipping::Resum;
+        sums.Var[g] = var;
+    }
+    return TSkipping::Done;
 }
 
 // Return and variance of the tile's portfolios, each lane's sums exactly the sequential loop's.
-inline void Sums(const TKernelModel& model, const double* W, int32_t count, TSums& sums)
+inline void Sums(const TKernelModel& model, const double* W, double* scratch, int32_t count, TSums& sums,
+                 TKernelBlock& block)
 {
-    const int32_t n = model.Count;
     for (int g = 0; g < KernelGroups; ++g)
-        sums.Ret[g] = sums.Var[g] = Splat(0.0);
-#if defined(__SSE2__)
-    if (model.FlushTinyTerms) {
-        // Most of the work with tiny numbers flushed to zero, which spares the processor its slow
-        // handling of subnormal numbers. A term that meets a subnormal number on the way is below
-        // 2^-1020 * max(1, |S_ij|) (return: 2^-1020 * max(1, |mu_i|)) in magnitude, less than a
-        // quarter of the last place of any sum of at least AbsorbingSum (AbsorbingReturn), so it
-        // leaves such a sum as it is, flushed or not. The first terms are added without flushing
-        // until every sum has reached its bound; from there on the smallest partial sums are
-        // kept (below the diagonal a lower bound of them, see LowerTriangle), and when one fell
-        // below its bound the tile is summed again without flushing.
-        int32_t i = 0;
-        for (; i < n && !AllAbove(sums.Ret, sums.Var, model, count); ++i)
-            ReturnAndDiagonal<false>(model, W, sums, i, i + 1);
-        for (int g = 0; g < KernelGroups; ++g) {
-            sums.LowestRet[g] = Magnitude(sums.Ret[g]);
-            sums.LowestVar[g] = sums.Var[g];
-        }
-        const unsigned int control = _mm_getcsr();
-        _mm_setcsr(control | 0x8040u);  // flush to zero, denormals are zero
-        ReturnAndDiagonal<true>(model, W, sums, i, n);
-        LowerTriangle<true>(model, W, sums);
-        _mm_setcsr(control);
-        if (AllAbove(sums.LowestRet, sums.LowestVar, model, count))
-            return;
-        for (int g = 0; g < KernelGroups; ++g)
-            sums.Ret[g] = sums.Var[g] = Splat(0.0);
+        sums.Ret[g] = sums.Var[g] = sums.Largest[g] = Splat(0.0);
+    if (!model.SkipAbsorbedTerms) {
+        ReturnAndDiagonal<false>(model, W, sums);
+        LowerTriangle(model, W, sums);
+        return;
     }
-#endif
-    ReturnAndDiagonal<false>(model, W, sums, 0, n);
-    LowerTriangle<false>(model, W, sums);
+    ReturnAndDiagonal<true>(model, W, sums);
+    VD diagonal[KernelGroups];
+    for (int g = 0; g < KernelGroups; ++g)
+        diagonal[g] = sums.Var[g];
+    double* compactWeights = scratch;
+    int32_t* compactAssets = reinterpret_cast<int32_t*>(scratch + std::ptrdiff_t(model.Count) * TileWidth);
+    uint64_t* keptBits = reinterpret_cast<uint64_t*>(scratch + std::ptrdiff_t(model.Count) * TileWidth * 3 / 2);
+    const TSkipping done =
+        model.NegativeCovariances
+            ? SkippingLowerTriangle<true>(model, W, compactWeights, compactAssets, keptBits, count, sums)
+            : SkippingLowerTriangle<false>(model, W, compactWeights, compactAssets, keptBits, count, sums);
+    if (done == TSkipping::Done) {
+        ++block.SkippingTiles;
+        return;
+    }
+    if (done == TSkipping::Resum)
+        ++block.ResummedTiles;
+    for (int g = 0; g < KernelGroups; ++g)
+        sums.Var[g] = diagonal[g];
+    LowerTriangle(model, W, sums);
 }
 
-// Return, variance, risk, Sharpe ratio and cell of the tile's portfolios, whose weights are in W.
-inline void Evaluate(const TKernelModel& model, const double* W, int32_t first, int32_t count, VM* ok,
-                     TKernelBlock& block)
+// Return, variance, risk, Sharpe ratio and cell of the tile's portfolios, whose weights are in W;
+// the working space after them serves the variance.
+inline void Evaluate(const TKernelModel& model, double* W, int32_t first, int32_t count, VM* ok, TKernelBlock& block)
 {
     TSums sums;
-    Sums(model, W, count, sums);
+    Sums(model, W, W + std::ptrdiff_t(model.Count) * TileWidth, count, sums, block);
     const VD* ret = sums.Ret;
     const VD* var = sums.Var;
 
@@ -309,6 +481,7 @@ void PELMORA_KERNEL_NAME(const TKernelModel& model, TKernelBlock& block)
     const int32_t n = model.Count;
     double* const W = block.Scratch;
     block.FirstHazard = block.Count;
+    block.SkippingTiles = block.ResummedTiles = 0;
     for (int32_t first = 0; first < block.Count; first += TileWidth) {
         if (block.Abandon && __atomic_load_n(block.Abandon, __ATOMIC_RELAXED)) {
             block.FirstHazard = first;
@@ -334,6 +507,44 @@ void PELMORA_KERNEL_NAME(const TKernelModel& model, TKernelBlock& block)
                 return;
             }
     }
+}
+
+TRoughVariance PELMORA_ROUGH_VARIANCE_NAME(const TKernelModel& model, const double* w)
+{
+    const int32_t n = model.Count;
+    const double* S = model.Covariances;
+    const std::ptrdiff_t stride = model.CovarianceStride;
+    const VD sign = Splat(-0.0);
+    TRoughVariance sums;
+    for (int32_t i = 0; i < n; ++i) {
+        const double wi = w[i];
+        if (wi == 0.0)
+            continue;
+        const double* row = S + std::ptrdiff_t(i) * stride;
+        // Row i's sum of w_j S_ij and of |w_j S_ij|, j < i: two registers of each, then the rest.
+        VD sum[2] = {Splat(0.0), Splat(0.0)}, magnitude[2] = {Splat(0.0), Splat(0.0)};
+        int32_t j = 0;
+        for (; j + 2 * Lanes <= i; j += 2 * Lanes)
+            for (int h = 0; h < 2; ++h) {
+                const VD product = Load(w + j + h * Lanes) * Load(row + j + h * Lanes);
+                sum[h] = sum[h] + product;
+                magnitude[h] = magnitude[h] + (VD)((VM)product & ~(VM)sign);
+            }
+        double rowSum = 0.0, rowMagnitude = 0.0;
+        for (int l = 0; l < Lanes; ++l) {
+            rowSum = rowSum + (sum[0][l] + sum[1][l]);
+            rowMagnitude = rowMagnitude + (magnitude[0][l] + magnitude[1][l]);
+        }
+        for (; j < i; ++j) {
+            const double product = w[j] * row[j];
+            rowSum = rowSum + product;
+            rowMagnitude = rowMagnitude + __builtin_fabs(product);
+        }
+        const double diagonal = wi * wi * row[i];
+        sums.Sum = sums.Sum + (diagonal + 2.0 * wi * rowSum);
+        sums.Magnitude = sums.Magnitude + (__builtin_fabs(diagonal) + 2.0 * __builtin_fabs(wi) * rowMagnitude);
+    }
+    return sums;
 }
 
 }  // namespace pelmora

@@ -2,4 +2,5 @@
 // has (and plain vector code elsewhere). Built with the project's baseline flags.
 #define PELMORA_KERNEL_LANES 2
 #define PELMORA_KERNEL_NAME SimulationKernelSse2
+#define PELMORA_ROUGH_VARIANCE_NAME RoughVarianceSse2
 #include "optimization/core/SimulationKernelImpl.h"

@@ -50,18 +50,25 @@ void WriteExhaustiveWeights(TOptimizationRunState& state)
 }
 }  // namespace
 
-void LoadExhaustiveWeights0(TOptimizationRunState& state)
+namespace {
+void FirstExhaustiveCounts(TOptimizationRunState& state)
 {
     auto& k = state.ExhaustiveCounts;
-    if (k.empty())
-        return;
     k[0] = state.ExhaustiveSteps;
     for (std::size_t i = 1; i < k.size(); ++i)
         k[i] = 0;
+}
+}  // namespace
+
+void LoadExhaustiveWeights0(TOptimizationRunState& state)
+{
+    if (state.ExhaustiveCounts.empty())
+        return;
+    FirstExhaustiveCounts(state);
     WriteExhaustiveWeights(state);
 }
 
-bool LoadExhaustiveWeights1(TOptimizationRunState& state)
+bool StepExhaustiveCounts(TOptimizationRunState& state)
 {
     auto& k = state.ExhaustiveCounts;
     const std::size_t n = k.size();
@@ -84,16 +91,31 @@ bool LoadExhaustiveWeights1(TOptimizationRunState& state)
             }
         }
     }
-    WriteExhaustiveWeights(state);
     return k[n - 1] != state.ExhaustiveSteps;
+}
+
+bool LoadExhaustiveWeights1(TOptimizationRunState& state)
+{
+    if (state.ExhaustiveCounts.empty())
+        return false;
+    const bool more = StepExhaustiveCounts(state);
+    WriteExhaustiveWeights(state);
+    return more;
+}
+
+void NextExhaustiveCounts(TOptimizationRunState& state)
+{
+    if (!StepExhaustiveCounts(state)) {
+        if (state.ExhaustiveSteps < std::numeric_limits<int32_t>::max())
+            state.ExhaustiveSteps += 1;
+        if (!state.ExhaustiveCounts.empty())
+            FirstExhaustiveCounts(state);
+    }
 }
 
 void LoadNextExhaustiveWeights(TOptimizationRunState& state)
 {
-    if (!LoadExhaustiveWeights1(state)) {
-        if (state.ExhaustiveSteps < std::numeric_limits<int32_t>::max())
-            state.ExhaustiveSteps += 1;
-        LoadExhaustiveWeights0(state);
-    }
+    NextExhaustiveCounts(state);
+    WriteExhaustiveWeights(state);
 }
 }  // namespace pelmora

@@ -29,4 +29,9 @@ bool LoadExhaustiveWeights1(TOptimizationRunState& state);
 // is the level's last one, (0, ..., 0, N), the first composition of the next level instead
 // (ExhaustiveSteps + 1, stopping at the largest Integer).
 void LoadNextExhaustiveWeights(TOptimizationRunState& state);
+
+// The same steps on ExhaustiveCounts and ExhaustiveSteps alone, leaving CurrentWeights as they
+// are, for a caller that writes only the weights it needs (each is k_i / N).
+bool StepExhaustiveCounts(TOptimizationRunState& state);
+void NextExhaustiveCounts(TOptimizationRunState& state);
 }  // namespace pelmora

@@ -28,6 +28,68 @@ inline std::unique_ptr<TAssetGroup> MakeGroup(const std::vector<double>& means, 
     return group;
 }
 
+// A small generator of the tests' own (xorshift), so that made-up statistics do not depend on the
+// process-wide one: values in [0, 1).
+class TTestDraws {
+public:
+    explicit TTestDraws(uint32_t salt) : FState(2463534242u ^ salt) {}
+    double operator()()
+    {
+        FState ^= FState << 13;
+        FState ^= FState >> 17;
+        FState ^= FState << 5;
+        return double(FState) / 4294967296.0;
+    }
+
+private:
+    uint32_t FState;
+};
+
+// Statistics of n assets: a covariance matrix from two common factors and an own variance, means
+// spread over a range.
+inline std::unique_ptr<TAssetGroup> SyntheticGroup(int32_t n, uint32_t salt)
+{
+    TTestDraws draw(salt);
+    const std::size_t count = std::size_t(n);
+    std::vector<double> means(count), cov(count * count), f1(count), f2(count), own(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        means[i] = 0.0001 + 0.001 * draw();
+        f1[i] = 0.005 + 0.01 * draw();
+        f2[i] = 0.01 * (draw() - 0.5);
+        own[i] = 0.00005 + 0.0003 * draw();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = 0; j < count; ++j)
+            cov[i * count + j] = f1[i] * f1[j] + f2[i] * f2[j] + (i == j ? own[i] : 0.0);
+    return MakeGroup(means, cov);
+}
+
+// Statistics of n assets in pairs (0, 1), (2, 3) ... that move against each other: within a pair
+// the covariance is nearly minus the variances, so that a portfolio holding both of a pair about
+// equally has a variance far below the sum of its diagonal terms, reached through large negative
+// terms below the diagonal. Positive semi-definite: a sum of squares and own variances.
+inline std::unique_ptr<TAssetGroup> OpposedPairsGroup(int32_t n, uint32_t salt)
+{
+    TTestDraws draw(salt);
+    const std::size_t count = std::size_t(n);
+    std::vector<double> means(count), cov(count * count), pair(count), common(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        means[i] = 0.0001 + 0.001 * draw();
+        pair[i] = 0.01 + 0.002 * draw();
+        common[i] = 0.001 * draw();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = 0; j < count; ++j) {
+            double c = common[i] * common[j];
+            if (i / 2 == j / 2)
+                c += (i % 2 == j % 2 ? 1.0 : -1.0) * pair[i / 2 * 2] * pair[i / 2 * 2];
+            if (i == j)
+                c += 0.000001;
+            cov[i * count + j] = c;
+        }
+    return MakeGroup(means, cov);
+}
+
 // The two-asset portfolio of the worked example: mu = (0.001, 0.002), variances 0.0004 and
 // 0.0009, covariance 0.0001.
 inline std::unique_ptr<TAssetGroup> TwoAssetExample()

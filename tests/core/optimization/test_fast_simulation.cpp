@@ -12,9 +12,11 @@
 
 #include "model/FloatErrors.h"
 #include "model/Random.h"
+#include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/core/ExhaustiveWalk.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
+#include "optimization/core/PortfolioMath.h"
 #include "optimization/core/WeightGenerators.h"
 #include "optimization/RunTestSupport.h"
 
@@ -22,32 +24,6 @@ using namespace pelmora;
 using namespace pelmora::test;
 
 namespace {
-
-// Statistics of n assets: a covariance matrix from two common factors and an own variance, means
-// spread over a range; `draw` is a small generator of its own, so the statistics do not depend on
-// the process-wide one.
-std::unique_ptr<TAssetGroup> SyntheticGroup(int32_t n, uint32_t salt)
-{
-    uint32_t x = 2463534242u ^ salt;
-    auto draw = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return double(x) / 4294967296.0;
-    };
-    const std::size_t count = std::size_t(n);
-    std::vector<double> means(count), cov(count * count), f1(count), f2(count), own(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        means[i] = 0.0001 + 0.001 * draw();
-        f1[i] = 0.005 + 0.01 * draw();
-        f2[i] = 0.01 * (draw() - 0.5);
-        own[i] = 0.00005 + 0.0003 * draw();
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t j = 0; j < count; ++j)
-            cov[i * count + j] = f1[i] * f1[j] + f2[i] * f2[j] + (i == j ? own[i] : 0.0);
-    return MakeGroup(means, cov);
-}
 
 uint64_t Bits(double x)
 {
@@ -110,11 +86,17 @@ struct TCase {
     int64_t ThrowAtTurn = 0;  // the host raises an error of its own after this turn
     int32_t HandOverEvery = 0;  // blocks handed to the sequential loop whole
     void (*Reshape)(TAssetGroup&) = nullptr;  // changes to the statistics that are no fault
+    // The statistics; SyntheticGroup when not given.
+    std::unique_ptr<TAssetGroup> (*Statistics)(int32_t n, uint32_t salt) = nullptr;
+    // Whether the workers' variances must have left terms out, and must have met portfolios
+    // where that could not be shown to change nothing.
+    bool LeavesTermsOut = false;
+    bool Resums = false;
 };
 
 TOutcome RunOnce(const TCase& c, std::optional<TSimulationKernel> kernel)
 {
-    auto group = SyntheticGroup(c.Assets, c.Seed);
+    auto group = c.Statistics ? c.Statistics(c.Assets, c.Seed) : SyntheticGroup(c.Assets, c.Seed);
     if (c.Spoil)
         c.Spoil(*group);
     if (c.Reshape)
@@ -238,19 +220,58 @@ const std::vector<TCase>& Cases()
         {"handed over and back, random", 12, 2, 34u, 754, 406, 3000, 64, 0, nullptr, 0, 3},
         {"handed over and back, exhaustive", 3, 1, 35u, 754, 406, 3000, 96, 0, nullptr, 0, 2},
         {"handed over and back, 200 assets", 200, 2, 36u, 754, 406, 700, 64, 0, nullptr, 0, 2},
-        // Returns that cancel to exactly 0 on the way: the sums are taken again without flushing
-        // tiny numbers to zero.
+        // Returns that cancel to exactly 0 on the way.
         {"returns that cancel", 20, 1, 37u, 754, 406, 3000, 0, 0, nullptr, 0, 0,
          [](TAssetGroup& g) {
              for (int32_t i = 0; i < g.FCount; ++i)
                  g.FMeanReturns.FData[i][0] = i % 2 == 0 ? 0.001 : -0.001;
          }},
-        // Weights far into the subnormal range: u^200 of small draws.
+        // Weights far into the subnormal range: u^200 and u^500 of small draws, and powers that
+        // underflow to 0.
         {"200 assets, tiny weights", 200, 2, 38u, 754, 406, 800, 64},
+        {.Name = "500 assets random", .Assets = 500, .ChartType = 2, .Seed = 39u, .Width = 754, .Height = 406,
+         .Turns = 1300, .LeavesTermsOut = true},
+        {.Name = "500 assets exhaustive", .Assets = 500, .ChartType = 1, .Seed = 40u, .Width = 754, .Height = 406,
+         .Turns = 1300, .LeavesTermsOut = true},
+        // Many refinements, whose neighbours have many small weights.
+        {.Name = "200 assets random, many refinements", .Assets = 200, .ChartType = 2, .Seed = 41u, .Width = 333,
+         .Height = 211, .Turns = 8000, .LeavesTermsOut = true},
+        {.Name = "200 assets exhaustive, many refinements", .Assets = 200, .ChartType = 1, .Seed = 42u,
+         .Width = 754, .Height = 406, .Turns = 8000, .LeavesTermsOut = true},
+        // Variances that come near zero through large negative terms below the diagonal: the
+        // terms left out cannot be shown harmless, and the tile is summed again in full.
+        {.Name = "40 assets exhaustive, opposed pairs", .Assets = 40, .ChartType = 1, .Seed = 43u, .Width = 754,
+         .Height = 406, .Turns = 3000, .Statistics = OpposedPairsGroup, .LeavesTermsOut = true, .Resums = true},
+        {.Name = "200 assets random, opposed pairs", .Assets = 200, .ChartType = 2, .Seed = 44u, .Width = 754,
+         .Height = 406, .Turns = 1500, .Statistics = OpposedPairsGroup, .LeavesTermsOut = true},
+        // What the loop never reads (above the diagonal) must not matter, whatever is left out.
+        {.Name = "200 assets, NaN and infinity above the diagonal", .Assets = 200, .ChartType = 2, .Seed = 45u,
+         .Width = 754, .Height = 406, .Turns = 1500,
+         .Reshape =
+             [](TAssetGroup& g) {
+                 g.FCovariances.FData[3][150] = NaN;
+                 g.FCovariances.FData[0][199] = Infinity;
+                 g.FCovariances.FData[198][199] = -Infinity;
+             },
+         .LeavesTermsOut = true},
+        {"infinite covariance, 40 assets", 40, 2, 46u, 754, 406, 3000, 0, 0,
+         [](TAssetGroup& g) { g.FCovariances.FData[30][10] = Infinity; }},
         // One asset: both fail at the chart bounds.
         {"one asset", 1, 2, 33u, 754, 406, 100},
     };
     return cases;
+}
+
+// The loop's outcome of every case, taken once.
+const std::vector<TOutcome>& ReferenceOutcomes()
+{
+    static const std::vector<TOutcome> outcomes = [] {
+        std::vector<TOutcome> all;
+        for (const TCase& c : Cases())
+            all.push_back(RunOnce(c, std::nullopt));
+        return all;
+    }();
+    return outcomes;
 }
 
 class FastSimulation : public ::testing::TestWithParam<TSimulationKernel> {};
@@ -260,11 +281,23 @@ TEST_P(FastSimulation, LeavesExactlyWhatTheSequentialLoopLeaves)
     const TSimulationKernel kernel = GetParam();
     if (!pelmora::SimulationKernelSupported(kernel))
         GTEST_SKIP() << "this processor cannot run the " << pelmora::SimulationKernelName(kernel) << " kernel";
-    for (const TCase& c : Cases()) {
+    for (std::size_t k = 0; k < Cases().size(); ++k) {
+        const TCase& c = Cases()[k];
         SCOPED_TRACE(c.Name);
-        const TOutcome reference = RunOnce(c, std::nullopt);
+        const TOutcome& reference = ReferenceOutcomes()[k];
         const TOutcome fast = RunOnce(c, kernel);
         ExpectSame(fast, reference);
+        if (c.LeavesTermsOut) {
+            EXPECT_GT(fast.Report.SkippingTiles, 0);
+        }
+        if (c.Resums) {
+            EXPECT_GT(fast.Report.ResummedTiles, 0);
+        }
+        // Refinements with many assets mostly get by with bounds on the neighbours' variances.
+        if (c.LeavesTermsOut && c.Turns >= 4000) {
+            EXPECT_GT(fast.Report.BoundedNeighbours, fast.Report.SummedNeighbours);
+            EXPECT_GT(fast.Report.SummedNeighbours, 0);
+        }
         // Only turns that are not plain finite arithmetic go to the sequential loop.
         if (c.Spoil || c.HandOverEvery > 0) {
             EXPECT_GT(fast.Report.SequentialTurns, 0);
@@ -283,12 +316,81 @@ INSTANTIATE_TEST_SUITE_P(Kernels, FastSimulation, ::testing::ValuesIn(pelmora::A
                              return std::string(pelmora::SimulationKernelName(info.param));
                          });
 
+// Each kernel against the loop's arithmetic, turn by turn: every portfolio's return, risk, Sharpe
+// ratio and cell, which a run's final state shows only in part (most turns change no optimum,
+// and a variance one unit in the last place off seldom moves a pixel).
+TEST_P(FastSimulation, EveryTurnHasTheLoopsBits)
+{
+    const TSimulationKernel kernel = GetParam();
+    if (!pelmora::SimulationKernelSupported(kernel))
+        GTEST_SKIP() << "this processor cannot run the " << pelmora::SimulationKernelName(kernel) << " kernel";
+    struct TTurnCase {
+        const char* Name;
+        int32_t Assets;
+        int32_t ChartType;
+        int32_t Turns;
+        std::unique_ptr<TAssetGroup> (*Statistics)(int32_t n, uint32_t salt);
+        bool LeavesTermsOut;  // with 40 random weights most are kept, and wide tiles sum in full
+        bool Resums;
+    } const cases[] = {
+        {"40 assets random", 40, 2, 3000, SyntheticGroup, false, false},
+        {"200 assets random", 200, 2, 3000, SyntheticGroup, true, false},
+        {"500 assets random", 500, 2, 800, SyntheticGroup, true, false},
+        {"200 assets exhaustive", 200, 1, 3000, SyntheticGroup, true, false},
+        {"200 assets random, opposed pairs", 200, 2, 3000, OpposedPairsGroup, true, false},
+        {"40 assets exhaustive, opposed pairs", 40, 1, 3000, OpposedPairsGroup, true, true},
+    };
+    for (const TTurnCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto group = c.Statistics(c.Assets, 50u);
+        TOptimizationRunState state;
+        pelmora::LoadImageBasicParameters_Markowitz(state, *group, 754, 406);
+        const double rf = pelmora::DailyRiskFreeRate(TParameters());
+        const uint32_t seed = 51u;
+        const TPortfolioValues values =
+            pelmora::EvaluatePortfolios(kernel, *group, state, rf, c.ChartType, seed, c.Turns);
+        ASSERT_EQ(values.FirstHazard, c.Turns);
+        if (c.LeavesTermsOut) {
+            EXPECT_GT(values.SkippingTiles, 0);
+        }
+        if (c.Resums) {
+            EXPECT_GT(values.ResummedTiles, 0);
+        }
+
+        const TPortfolioModel model(*group);
+        TOptimizationRunState generator;
+        generator.CurrentWeights.assign(std::size_t(c.Assets), 0.0);
+        generator.ExhaustiveCounts.assign(std::size_t(c.Assets), 0);
+        generator.ExhaustiveSteps = 5;
+        pelmora::LoadExhaustiveWeights0(generator);
+        pelmora::SetRandomSeed(seed);
+        const auto cell = [](double x, int32_t last) { return !(x > 0.0) ? 0 : x >= double(last) ? last : int32_t(x); };
+        for (int32_t k = 0; k < c.Turns; ++k) {
+            if (c.ChartType == ChartTypeRandom)
+                pelmora::LoadRandomWeights1(generator);
+            else
+                pelmora::LoadNextExhaustiveWeights(generator);
+            const double* w = generator.CurrentWeights.data();
+            const double ret = model.Return(w);
+            const double sd = std::sqrt(model.Variance(w));
+            const std::size_t t = std::size_t(k);
+            ASSERT_EQ(Bits(values.Return[t]), Bits(ret)) << "turn " << k;
+            ASSERT_EQ(Bits(values.StdDev[t]), Bits(sd)) << "turn " << k;
+            ASSERT_EQ(Bits(values.Sharpe[t]), Bits((ret - rf) / sd)) << "turn " << k;
+            ASSERT_EQ(values.Row[t], cell((1.0 - (ret - state.ChartMinY) * state.ChartInvRangeY) * double(state.ChartMaxRow),
+                                          state.ChartMaxRow))
+                << "turn " << k;
+            ASSERT_EQ(values.Column[t], cell(sd * state.ChartPixelsPerUnitX, state.ChartMaxColumn)) << "turn " << k;
+        }
+    }
+}
+
 TEST(FastSimulationRun, FaultCasesReallyFault)
 {
     // The fault cases of the table end with the errors they are meant to raise.
-    for (const TCase& c : Cases()) {
-        const TOutcome outcome = RunOnce(c, std::nullopt);
-        const std::string name = c.Name;
+    for (std::size_t k = 0; k < Cases().size(); ++k) {
+        const TOutcome& outcome = ReferenceOutcomes()[k];
+        const std::string name = Cases()[k].Name;
         if (name.find("zero-variance") == 0) {
             EXPECT_EQ(outcome.Error, "Floating point division by zero") << name;
         } else if (name.find("NaN") == 0 || name.find("infinite") == 0 || name == "not positive semi-definite") {
