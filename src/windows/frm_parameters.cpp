@@ -9,6 +9,7 @@
 
 #include "model/NumberFormat.h"
 #include "model/Parameters.h"
+#include "widgets/MdiChildPlacement.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/WindowConventions.h"
 
@@ -184,10 +185,10 @@ void TfrmParameters::btnOKClick()
     FParams.FGraphRiskFreeAssetAndCAL = chk_GraphRFAssetAndCAL->isChecked();
     FParams.FAnnualizeReturnsAndSD = chk_AnnualizeRetAndSD->isChecked();
     FParams.FDrawShortSalesFrontier = chk_DrawShortSalesEfficientFrontier->isChecked();
-    close();
+    CloseChildWindow(this);
 }
 
-void TfrmParameters::btnCancelClick() { close(); }
+void TfrmParameters::btnCancelClick() { CloseChildWindow(this); }
 
 // Escape answers Cancel; Enter answers OK, or the button that has the focus.
 void TfrmParameters::keyPressEvent(QKeyEvent* event)
