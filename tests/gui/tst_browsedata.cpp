@@ -144,8 +144,8 @@ void TestBrowseData::cellFormats()
     QFETCH(QString, text);
     TAssetGroup group;
     FillTwoAssets(group);
-    TBrowseGridModel model(group, TBrowseGridModel::TKind(kind));
-    model.Fill();
+    TBrowseGridModel model{TBrowseGridModel::TKind(kind)};
+    model.Fill(pelmora::TakeBrowseSnapshot(group));
     QCOMPARE(model.GridCellText(column, row), text);
     QCOMPARE(model.data(model.index(row - 1, column - 1), Qt::DisplayRole).toString(), text);
     QCOMPARE(model.data(model.index(row - 1, column - 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
@@ -158,8 +158,8 @@ void TestBrowseData::missingCorrelationShowsNan()
     TAssetGroup group;
     FillTwoAssets(group);
     group.FCorrelations.FData[0][1] = std::numeric_limits<double>::quiet_NaN();
-    TBrowseGridModel model(group, TBrowseGridModel::gkCorrelations);
-    model.Fill();
+    TBrowseGridModel model(TBrowseGridModel::gkCorrelations);
+    model.Fill(pelmora::TakeBrowseSnapshot(group));
     QCOMPARE(model.GridCellText(2, 1), QStringLiteral("NAN"));
 }
 
