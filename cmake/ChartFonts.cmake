@@ -1,19 +1,19 @@
 # The chart library carries its own fonts: stand-ins for "Arial Narrow", "Arial" and "Tahoma"
-# taken from Debian's fonts-liberation and fonts-wine, compiled into pelmora_chart as the
-# resource pelmora_chart_fonts (prefix :/pelmora/fonts).
+# taken from Debian's fonts-liberation and fonts-dejavu-extra, compiled into pelmora_chart as
+# the resource pelmora_chart_fonts (prefix :/pelmora/fonts).
 set(PELMORA_CHART_FONT_DIRS
-  /usr/share/fonts/truetype/liberation2 /usr/share/fonts/truetype/liberation /usr/share/wine/fonts)
+  /usr/share/fonts/truetype/liberation2 /usr/share/fonts/truetype/liberation /usr/share/fonts/truetype/dejavu)
 set(PELMORA_CHART_FONTS
   LiberationSansNarrow-Regular.ttf LiberationSansNarrow-Bold.ttf
   LiberationSans-Regular.ttf LiberationSans-Bold.ttf
-  tahoma.ttf tahomabd.ttf)
+  DejaVuSansCondensed.ttf DejaVuSansCondensed-Bold.ttf)
 
 set(qrc_entries "")
 foreach(font ${PELMORA_CHART_FONTS})
   string(MAKE_C_IDENTIFIER "PELMORA_FONT_${font}" var)
   find_file(${var} ${font} PATHS ${PELMORA_CHART_FONT_DIRS} NO_DEFAULT_PATH)
   if(NOT ${var})
-    message(FATAL_ERROR "Font ${font} not found in ${PELMORA_CHART_FONT_DIRS}: install fonts-liberation and fonts-wine")
+    message(FATAL_ERROR "Font ${font} not found in ${PELMORA_CHART_FONT_DIRS}: install fonts-liberation and fonts-dejavu-extra")
   endif()
   string(APPEND qrc_entries "    <file alias=\"${font}\">${${var}}</file>\n")
 endforeach()
