@@ -21,6 +21,7 @@
 #include "optimization/window/OptimizationRunHost.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
+#include "widgets/HighlightedTab.h"
 #include "widgets/MdiChildPlacement.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/SimulationGuard.h"
@@ -99,6 +100,7 @@ void TfrmOptimization::BuildControls()
     tab_Optimization->setObjectName(QStringLiteral("tab_Optimization"));
     SetHelpContext(tab_Optimization, HelpOptimizationResults);
     pages_Portfolio->addTab(tab_Optimization, QStringLiteral("Portfolio optimization"));
+    SetTabHighlighted(pages_Portfolio, tab_Optimization);
 
     auto* chartPage = new TControlAnchors(tab_FeasibleArea, pages_Portfolio, PagesDesignSize);
     img_RiskReturnGraph = new TRiskReturnImage;
