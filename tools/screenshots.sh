@@ -25,5 +25,14 @@ EOF
 else
   echo "no workbook of 40 assets (tools/install-deps.sh fixtures): the exact optimum is shown on the sample"
 fi
+# The main window's status bar shows the workbook's path: the sample is opened from the
+# Documents folder a user would keep it in, and removed again if it was not there before.
+sample="$HOME/Documents/sample-prices.xlsx"
+if [[ ! -e "$sample" ]]; then
+  mkdir -p "$HOME/Documents"
+  cp "$root/examples/sample-prices.xlsx" "$sample"
+  trap 'rm -rf "$books"; rm -f "$sample"' EXIT
+fi
+export PELMORA_SCREENSHOT_SAMPLE="$sample"
 PELMORA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
   xvfb-run -a -s "-screen 0 1280x900x24" "$build/tests/tst_screenshots"

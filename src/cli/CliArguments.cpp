@@ -1,6 +1,7 @@
 #include "cli/CliArguments.h"
 
 #include <iostream>
+#include <optional>
 
 #include "cli/CommandRegistry.h"
 #include "model/NumberFormat.h"
@@ -31,6 +32,14 @@ TCliArguments::TCliArguments(const std::vector<std::string>& args, const std::ve
                 return &spec;
         return nullptr;
     };
+    // A request for help wins over any mistake in the other arguments, so the first mistake is
+    // only reported once every argument has been looked at.
+    std::optional<std::string> mistake;
+    const auto note = [&mistake](std::string message) {
+        if (!mistake)
+            mistake = std::move(message);
+    };
+    bool help = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -42,8 +51,14 @@ TCliArguments::TCliArguments(const std::vector<std::string>& args, const std::ve
             optionsEnded = true;
             continue;
         }
-        if (arg.rfind("--", 0) != 0)
-            throw ECliUsage("unknown option " + arg);
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            note("unknown option " + arg);
+            continue;
+        }
         std::string name = arg.substr(2);
         std::optional<std::string> value;
         if (const std::size_t eq = name.find('='); eq != std::string::npos) {
@@ -51,21 +66,29 @@ TCliArguments::TCliArguments(const std::vector<std::string>& args, const std::ve
             name.resize(eq);
         }
         const TOptionSpec* spec = find(name);
-        if (!spec)
-            throw ECliUsage("unknown option --" + name);
+        if (!spec) {
+            note("unknown option --" + name);
+            continue;
+        }
         if (spec->TakesValue) {
             if (!value) {
-                if (i + 1 >= args.size())
-                    throw ECliUsage("--" + name + " needs a value");
+                if (i + 1 >= args.size()) {
+                    note("--" + name + " needs a value");
+                    continue;
+                }
                 value = args[++i];
             }
             FValues[name] = *value;
         } else {
             if (value)
-                throw ECliUsage("--" + name + " takes no value");
+                note("--" + name + " takes no value");
             FValues[name] = std::string();
         }
     }
+    if (help)
+        throw ECliHelp();
+    if (mistake)
+        throw ECliUsage(*mistake);
     if (FPositional.size() < minPositional)
         throw ECliUsage(minPositional == 1 && maxPositional == 1 ? "one argument expected"
                                                                  : "too few arguments");
@@ -101,6 +124,13 @@ std::optional<int32_t> TCliArguments::Integer(const std::string& name) const
     if (!TryParseInteger(*text, value))
         throw ECliUsage("--" + name + " expects a whole number, not '" + *text + "'");
     return value;
+}
+
+void PrintCommandHelp(std::ostream& out, const std::string& usage, const std::string& description)
+{
+    out << "Usage: pelmora-cli " << usage << "\n";
+    if (!description.empty())
+        out << "\n      " << description << "\n";
 }
 
 int ReportUsageError(const std::string& usage, const std::string& message)

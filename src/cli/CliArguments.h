@@ -6,11 +6,13 @@
 //   --flag                       an option without a value
 //   --                           everything after it is positional
 //   -0.5, -                      a negative number or a lone dash is positional, not an option
+//   --help, -h                   asks for the command's usage (ECliHelp), whatever else is given
 //
 // An option given twice keeps its last value. Unknown options, a missing value, a value given to
 // a flag and a wrong number of positional arguments are usage errors (ECliUsage).
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +26,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The arguments ask for the command's usage; the tool prints it on stdout and exits with 0.
+class ECliHelp : public std::exception {
+public:
+    const char* what() const noexcept override { return "help requested"; }
+};
+
 struct TOptionSpec {
     std::string Name;  // without the dashes, such as "sheet"
     bool TakesValue = true;
@@ -31,8 +39,9 @@ struct TOptionSpec {
 
 class TCliArguments {
 public:
-    // Throws ECliUsage when the arguments do not fit the options or the count of positionals
-    // lies outside [minPositional, maxPositional].
+    // Throws ECliHelp when --help or -h stands where an option may, else ECliUsage when the
+    // arguments do not fit the options or the count of positionals lies outside
+    // [minPositional, maxPositional].
     TCliArguments(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options,
                   std::size_t minPositional = 0, std::size_t maxPositional = SIZE_MAX);
 
@@ -49,6 +58,9 @@ private:
     std::vector<std::string> FPositional;
     std::map<std::string, std::string> FValues;  // flags have an empty value
 };
+
+// Writes a command's usage line and description, as --help shows them.
+void PrintCommandHelp(std::ostream& out, const std::string& usage, const std::string& description);
 
 // Writes "pelmora-cli: <message>" and the command's usage line to stderr; returns ExitUsage.
 int ReportUsageError(const std::string& usage, const std::string& message);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliArguments.h"
 #include "cli/CommandRegistry.h"
 
 using namespace pelmora::cli;
@@ -37,5 +38,10 @@ int main(int argc, char** argv)
         PrintUsage(std::cerr);
         return ExitUsage;
     }
-    return it->second.Run(std::vector<std::string>(args.begin() + 1, args.end()));
+    try {
+        return it->second.Run(std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const ECliHelp&) {
+        PrintCommandHelp(std::cout, it->second.Usage, it->second.Description);
+        return ExitOk;
+    }
 }

@@ -217,6 +217,10 @@ void TAssetGroup::TakeLoadedDataFrom(TAssetGroup& source)
     FCorrelations.Swap(source.FCorrelations);
     SharpeOptimumWeights.swap(source.SharpeOptimumWeights);
     StdDevOptimumWeights.swap(source.StdDevOptimumWeights);
+    SharpeOptimum = source.SharpeOptimum;
+    SharpeOptimumReturn = source.SharpeOptimumReturn;
+    SharpeOptimumStdDev = source.SharpeOptimumStdDev;
+    StdDevOptimum = source.StdDevOptimum;
     FReadFromFile = source.FReadFromFile;
     source.Clear();
 }

@@ -46,9 +46,11 @@ public:
     // pair's standard deviations multiply to zero; everything written before it stays.
     void CalculateMeansCorrelationsAndCovariances();
 
-    // Moves the loaded data of another group (assets, dates, statistics, weight arrays and file
-    // name) into this one, leaving the other empty; this group's optimum scalars stay. A load
-    // fills a fresh group and hands it over only when it has succeeded as a whole.
+    // Moves the loaded data of another group (assets, dates, statistics, weight arrays, optimum
+    // values and file name) into this one, leaving the other empty. A load fills a fresh group
+    // and hands it over only when it has succeeded as a whole, so the optima of the workbook
+    // loaded before (its weights and values) are gone with it: a run that fails at once on the
+    // new data shows no result of the old.
     void TakeLoadedDataFrom(TAssetGroup& source);
 };
 

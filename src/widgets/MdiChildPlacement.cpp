@@ -54,4 +54,11 @@ void PlaceChildWindow(QWidget* content)
     outer->move(p.Left, p.Top);
 }
 
+bool CloseChildWindow(QWidget* content)
+{
+    if (QMdiSubWindow* sub = SubWindowOf(content))
+        return sub->close();
+    return content->close();
+}
+
 }  // namespace pelmora

@@ -3,41 +3,19 @@
 #include <QLocale>
 #include <cmath>
 
-#include "model/AssetGroup.h"
 #include "model/NumberFormat.h"
 #include "widgets/DayNumbers.h"
 
 namespace pelmora {
 
-namespace {
-// A cell of a matrix, or NaN when the data no longer has it (the window reads the group on
-// demand and must not reach past what is there now).
-bool ReadCell(const TRealMatrix& m, int row, int column, double& value)
-{
-    if (row < 0 || column < 0 || row >= m.FRowCount || column >= m.FColumnCount)
-        return false;
-    value = m.FData[row][column];
-    return true;
-}
+TBrowseGridModel::TBrowseGridModel(TKind kind, QObject* parent) : QAbstractTableModel(parent), FKind(kind) {}
 
-const TAsset* AssetAt(const TAssetGroup& group, int i)
-{
-    if (i < 0 || i >= group.FCount || std::size_t(i) >= group.Items.size() || !group.Items[std::size_t(i)])
-        return nullptr;
-    return group.Items[std::size_t(i)].get();
-}
-}  // namespace
-
-TBrowseGridModel::TBrowseGridModel(const TAssetGroup& group, TKind kind, QObject* parent)
-    : QAbstractTableModel(parent), FGroup(group), FKind(kind)
-{
-}
-
-void TBrowseGridModel::Fill()
+void TBrowseGridModel::Fill(std::shared_ptr<const TBrowseSnapshot> snapshot)
 {
     beginResetModel();
-    FColumns = FGroup.FCount < 0 ? 0 : FGroup.FCount;
-    FRows = FKind == gkCorrelations ? FColumns : FGroup.FDates.FRowCount;
+    FData = snapshot ? std::move(snapshot) : std::make_shared<TBrowseSnapshot>();
+    FColumns = FData->AssetCount();
+    FRows = FKind == gkCorrelations ? FColumns : FData->ObservationCount();
     endResetModel();
 }
 
@@ -53,22 +31,18 @@ QString TBrowseGridModel::CellText(int row, int column) const
 {
     double v = 0.0;
     switch (FKind) {
-    case gkPrices: {
-        const TAsset* a = AssetAt(FGroup, column);
-        if (!a || !ReadCell(a->FPrices, row, 0, v))
+    case gkPrices:
+        if (!SnapshotCell(FData->Prices, column, row, v))
             return {};
         return QString::fromStdString(FormatN(v, 2));
-    }
-    case gkReturns: {
-        const TAsset* a = AssetAt(FGroup, column);
-        if (!a || !ReadCell(a->FReturns, row, 0, v))
+    case gkReturns:
+        if (!SnapshotCell(FData->Returns, column, row, v))
             return {};
         if (std::isnan(v))
             return QStringLiteral("NAN");
         return QString::fromStdString(Format("%.2n%%", {v * 100}));
-    }
     case gkCorrelations:
-        if (!ReadCell(FGroup.FCorrelations, row, column, v))
+        if (!SnapshotCell(FData->Correlations, row, column, v))
             return {};
         return QString::fromStdString(FormatN(v, 4));
     }
@@ -77,20 +51,18 @@ QString TBrowseGridModel::CellText(int row, int column) const
 
 QString TBrowseGridModel::RowHeaderText(int row) const
 {
-    if (FKind == gkCorrelations) {
-        const TAsset* a = AssetAt(FGroup, row);
-        return a ? QString::fromStdString(a->FName) : QString();
-    }
-    double day = 0.0;
-    if (!ReadCell(FGroup.FDates, row, 0, day))
+    if (FKind == gkCorrelations)
+        return ColumnHeaderText(row);
+    if (row < 0 || row >= FData->ObservationCount())
         return {};
-    return QLocale().toString(DayNumberToDate(day), QLocale::ShortFormat);
+    return QLocale().toString(DayNumberToDate(FData->Dates[std::size_t(row)]), QLocale::ShortFormat);
 }
 
 QString TBrowseGridModel::ColumnHeaderText(int column) const
 {
-    const TAsset* a = AssetAt(FGroup, column);
-    return a ? QString::fromStdString(a->FName) : QString();
+    if (column < 0 || column >= FData->AssetCount())
+        return {};
+    return QString::fromStdString(FData->Names[std::size_t(column)]);
 }
 
 QVariant TBrowseGridModel::data(const QModelIndex& index, int role) const

@@ -1,7 +1,7 @@
 #pragma once
-// The prices, returns and correlations grids of the data browser as table models. They read
-// the asset group when a cell is drawn or copied, so a large data set costs nothing until it
-// is looked at; the row and column counts are taken once, when the window fills its grids.
+// The prices, returns and correlations grids of the data browser as table models over the
+// window's snapshot of the data. A cell text is made when the cell is drawn or copied, so a
+// large data set costs little until it is looked at.
 //
 // The model's rows and columns are the data cells; the dates (or asset names) and the asset
 // names are its header data, shown in the view's fixed header row and column. Grid addresses
@@ -9,10 +9,11 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
+#include <memory>
+
+#include "windows/BrowseSnapshot.h"
 
 namespace pelmora {
-
-class TAssetGroup;
 
 class TBrowseGridModel : public QAbstractTableModel {
 public:
@@ -20,11 +21,11 @@ public:
 
     static QColor DiagonalColor() { return QColor(190, 217, 151); }
 
-    TBrowseGridModel(const TAssetGroup& group, TKind kind, QObject* parent = nullptr);
+    explicit TBrowseGridModel(TKind kind, QObject* parent = nullptr);
 
     TKind Kind() const { return FKind; }
-    // Takes the row and column counts from the asset group (the window's fill step).
-    void Fill();
+    // Shows the snapshot (the window's fill step).
+    void Fill(std::shared_ptr<const TBrowseSnapshot> snapshot);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -52,7 +53,7 @@ private:
     QString RowHeaderText(int row) const;
     QString ColumnHeaderText(int column) const;
 
-    const TAssetGroup& FGroup;
+    std::shared_ptr<const TBrowseSnapshot> FData = std::make_shared<TBrowseSnapshot>();
     TKind FKind;
     int FRows = 0;
     int FColumns = 0;

@@ -1,7 +1,13 @@
 #pragma once
 // The prices chart of the data browser: one line series of an asset's prices on a date axis.
-// Dragging with the left mouse button zooms into the rectangle; the right button opens the
-// context menu instead of zooming out. Hovering over the line shows the date and price.
+//
+// Zoom: dragging with the left mouse button from left to right zooms into the rectangle; the
+// mouse wheel zooms in and out about the pointer. Dragging from right to left, a double click,
+// Home and Escape show the whole series again. The right button opens the context menu. Zooming
+// is animated for series of up to AnimatedZoomPointLimit points.
+//
+// The axes' numbers and dates follow the user's locale. Hovering over the line shows the date
+// and price.
 #include <QChartView>
 #include <QList>
 #include <QPointF>
@@ -15,6 +21,10 @@ namespace pelmora {
 class TPriceChartView : public QChartView {
 public:
     static QColor LineColor() { return QColor(255, 0, 0); }
+    // The longest series whose zoom is animated; longer ones jump to the new view.
+    static constexpr qsizetype AnimatedZoomPointLimit = 4000;
+    // The mouse wheel zooms by this factor per notch.
+    static constexpr double WheelZoomFactor = 1.25;
 
     explicit TPriceChartView(QWidget* parent = nullptr);
 
@@ -24,7 +34,13 @@ public:
     // Replaces the whole series: x in milliseconds since the epoch, ascending; then shows the
     // whole series (undoing any zoom).
     void SetPoints(const QList<QPointF>& points);
+    // Shows the whole series.
     void ResetZoom();
+    // True while the view shows less than the whole series.
+    bool IsZoomed() const;
+    // Zooms by the factor (above 1 in, below 1 out) keeping the point under `position`, in
+    // the view's coordinates, where it is; never further out than the whole series.
+    void ZoomAbout(QPointF position, double factor);
 
     // The chart as an image at its current size.
     QImage ChartImage();
@@ -34,6 +50,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowPointHint(const QPointF& point, bool state);
@@ -42,6 +61,10 @@ private:
     QLineSeries* FSeries;
     QDateTimeAxis* FAxisX;
     QValueAxis* FAxisY;
+    // The whole series: the axes' ranges when nothing is zoomed.
+    qint64 FFullFirst = 0, FFullLast = 0;
+    double FFullMinY = 0.0, FFullMaxY = 0.0;
+    QPoint FPressPosition;
 };
 
 }  // namespace pelmora

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/AssetGroup.h"
 #include "widgets/ControlAnchors.h"
 #include "widgets/DayNumbers.h"
 #include "widgets/ElidedLabel.h"
@@ -20,6 +19,7 @@
 #include "widgets/WindowConventions.h"
 #include "windows/BrowseGridModel.h"
 #include "windows/BrowseGridView.h"
+#include "windows/BrowseSnapshot.h"
 #include "windows/PriceChartView.h"
 
 namespace pelmora {
@@ -99,9 +99,9 @@ void TfrmBrowseData::BuildControls()
     connect(list_AssetsInPrices, &QComboBox::currentIndexChanged, this, &TfrmBrowseData::list_AssetsInPricesChange);
 
     // The three grids.
-    FPricesModel = new TBrowseGridModel(FGroup, TBrowseGridModel::gkPrices, this);
-    FReturnsModel = new TBrowseGridModel(FGroup, TBrowseGridModel::gkReturns, this);
-    FCorrelationsModel = new TBrowseGridModel(FGroup, TBrowseGridModel::gkCorrelations, this);
+    FPricesModel = new TBrowseGridModel(TBrowseGridModel::gkPrices, this);
+    FReturnsModel = new TBrowseGridModel(TBrowseGridModel::gkReturns, this);
+    FCorrelationsModel = new TBrowseGridModel(TBrowseGridModel::gkCorrelations, this);
     grid_Prices = NewGrid("grid_Prices", FPricesModel);
     grid_Returns = NewGrid("grid_Returns", FReturnsModel);
     grid_Correlations = NewGrid("grid_Correlations", FCorrelationsModel);
@@ -156,6 +156,12 @@ void TfrmBrowseData::FormShow()
     SizeChildWindow(this, ClientSize);
     PlaceChildWindow(this);
 
+    // The data as it is now; later imports or Clear all data do not reach this window.
+    try {
+        FData = TakeBrowseSnapshot(FGroup);
+    } catch (...) {
+        FData = std::make_shared<TBrowseSnapshot>();
+    }
     // Each step fills what it can; a failure ends that step only and the next one runs.
     try {
         FillAssetList();
@@ -163,7 +169,7 @@ void TfrmBrowseData::FormShow()
     }
     for (TBrowseGridModel* model : {FPricesModel, FReturnsModel, FCorrelationsModel}) {
         try {
-            model->Fill();
+            model->Fill(FData);
         } catch (...) {
         }
     }
@@ -174,8 +180,8 @@ void TfrmBrowseData::FillAssetList()
     {
         const QSignalBlocker quiet(list_AssetsInPrices);
         list_AssetsInPrices->clear();
-        for (int32_t i = 0; i < FGroup.FCount && std::size_t(i) < FGroup.Items.size(); ++i)
-            list_AssetsInPrices->addItem(QString::fromStdString(FGroup.Item(i).FName), i);
+        for (int32_t i = 0; i < FData->AssetCount(); ++i)
+            list_AssetsInPrices->addItem(QString::fromStdString(FData->Names[std::size_t(i)]), i);
     }
     if (list_AssetsInPrices->count() > 0) {
         const QSignalBlocker quiet(list_AssetsInPrices);
@@ -191,18 +197,18 @@ void TfrmBrowseData::list_AssetsInPricesChange()
     if (!entry.isValid())
         return;
     const int i = entry.toInt();
-    if (i < 0 || i >= FGroup.FCount || std::size_t(i) >= FGroup.Items.size())
+    if (!FData || i < 0 || i >= FData->AssetCount())
         return;
-    const TAsset& asset = FGroup.Item(i);
-    chart_Prices->SetTitle(QStringLiteral("'") + QString::fromStdString(asset.FName) +
+    chart_Prices->SetTitle(QStringLiteral("'") + QString::fromStdString(FData->Names[std::size_t(i)]) +
                            QStringLiteral("' historical prices"));
 
-    const int32_t count = std::min(FGroup.FDates.FRowCount, asset.FPrices.FRowCount);
+    const std::vector<double>& prices = FData->Prices[std::size_t(i)];
+    const std::size_t count = std::min(FData->Dates.size(), prices.size());
     QList<QPointF> points;
-    points.reserve(count);
-    for (int32_t t = 0; t < count; ++t) {
-        const double price = asset.FPrices.FData[t][0];
-        const QDateTime when = DayNumberToDateTime(FGroup.FDates.FData[t][0]);
+    points.reserve(qsizetype(count));
+    for (std::size_t t = 0; t < count; ++t) {
+        const double price = prices[t];
+        const QDateTime when = DayNumberToDateTime(FData->Dates[t]);
         // A missing price or date has no place on the chart; the line joins its neighbours.
         if (!when.isValid() || !std::isfinite(price))
             continue;

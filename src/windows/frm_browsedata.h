@@ -1,8 +1,10 @@
 #pragma once
 // The data browser: a chart of one asset's prices, and the prices, returns and correlations
-// grids, each of which can be copied to the clipboard. It reads the asset group when it is
-// shown and changes nothing in it.
+// grids, each of which can be copied to the clipboard. It takes a snapshot of the asset group
+// when it is shown and shows that, whatever happens to the group afterwards; it changes nothing
+// in the group.
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -13,6 +15,7 @@ class QTabWidget;
 namespace pelmora {
 
 class TAssetGroup;
+struct TBrowseSnapshot;
 class TBrowseGridModel;
 class TBrowseGridView;
 class TPriceChartView;
@@ -52,7 +55,8 @@ private:
     void FormShow();
     void FillAssetList();
 
-    TAssetGroup& FGroup;
+    TAssetGroup& FGroup;  // read once, when the window is shown
+    std::shared_ptr<const TBrowseSnapshot> FData;
     bool FShown = false;
 
     QTabWidget* pagecontrol_BrowseData = nullptr;

@@ -9,6 +9,7 @@
 
 #include "model/NumberFormat.h"
 #include "model/Parameters.h"
+#include "widgets/MdiChildPlacement.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/WindowConventions.h"
 
@@ -196,10 +197,10 @@ void TfrmParameters::btnOKClick()
     FParams.FDrawShortSalesFrontier = chk_DrawShortSalesEfficientFrontier->isChecked();
     FParams.FDrawLongOnlyFrontier = chk_DrawLongOnlyFrontier->isChecked();
     emit ParametersChanged();
-    close();
+    CloseChildWindow(this);
 }
 
-void TfrmParameters::btnCancelClick() { close(); }
+void TfrmParameters::btnCancelClick() { CloseChildWindow(this); }
 
 // Escape answers Cancel; Enter answers OK, or the button that has the focus.
 void TfrmParameters::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,5 @@
 #include "ChartTestData.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <cmath>
 #include <cstdint>
 
@@ -77,45 +75,6 @@ void FillRun(TOptimizationRunState& state, TAssetGroup& group, const TParameters
         state.DensityMin = std::min(state.DensityMin, c);
         state.DensityMax = std::max(state.DensityMax, c);
     }
-}
-
-QString CompareWithGolden(const QImage& image, const QString& name)
-{
-    const QString golden = QStringLiteral(PELMORA_FIXTURES "/golden/") + name + QStringLiteral(".png");
-    const QImage actual = image.convertToFormat(QImage::Format_RGB32);
-    if (qEnvironmentVariable("PELMORA_UPDATE_GOLDEN") == QLatin1String("1")) {
-        QDir().mkpath(QStringLiteral(PELMORA_FIXTURES "/golden"));
-        return actual.save(golden) ? QString() : QStringLiteral("cannot write ") + golden;
-    }
-    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
-    if (expected.isNull())
-        return QStringLiteral("no golden picture ") + golden +
-               QStringLiteral(" (make it with PELMORA_UPDATE_GOLDEN=1)");
-
-    QString difference;
-    if (expected.size() != actual.size()) {
-        difference = QStringLiteral("size %1x%2, golden %3x%4")
-                         .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
-    } else {
-        int count = 0;
-        QPoint first;
-        for (int y = 0; y < actual.height(); ++y)
-            for (int x = 0; x < actual.width(); ++x)
-                if (actual.pixel(x, y) != expected.pixel(x, y) && count++ == 0)
-                    first = QPoint(x, y);
-        if (count > 0)
-            difference = QStringLiteral("%1 pixels differ, the first at (%2, %3): %4, golden %5")
-                             .arg(count).arg(first.x()).arg(first.y())
-                             .arg(actual.pixel(first) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                             .arg(expected.pixel(first) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-    }
-    if (!difference.isEmpty()) {
-        const QString saved = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name +
-                              QStringLiteral(".actual.png");
-        actual.save(saved);
-        difference += QStringLiteral("; drawn picture saved as ") + saved;
-    }
-    return difference;
 }
 
 }  // namespace pelmora::test

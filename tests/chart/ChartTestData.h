@@ -1,9 +1,6 @@
 #pragma once
 // A small, fixed run for the chart tests: four assets and a density matrix filled by a
 // deterministic stream of long-only portfolios, with the best Sharpe portfolio found among them.
-#include <QImage>
-#include <QString>
-
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/core/RunState.h"
@@ -21,11 +18,5 @@ void MakeFourAssets(TAssetGroup& group);
 // in the group.
 void FillRun(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params, int width,
              int height, int portfolios);
-
-// Compares an image with tests/fixtures/golden/<name>.png pixel by pixel. With the environment
-// variable PELMORA_UPDATE_GOLDEN=1 it writes the image as the new golden picture instead. On a
-// mismatch the drawn image is saved next to the test program as <name>.actual.png. Returns an
-// empty text when they match, else what differs.
-QString CompareWithGolden(const QImage& image, const QString& name);
 
 }  // namespace pelmora::test

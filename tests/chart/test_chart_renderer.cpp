@@ -337,14 +337,17 @@ TEST_F(ChartRendererTest, AssetMarksAndLineAreDrawnOnThePictureOnly)
 TEST(ChartFonts, StandInsAreBundledAndMapped)
 {
     pelmora::EnsureChartFonts();
-    EXPECT_EQ(pelmora::ChartFontFamily(QStringLiteral("Arial Narrow")), QStringLiteral("Liberation Sans Narrow"));
-    EXPECT_EQ(pelmora::ChartFontFamily(QStringLiteral("arial")), QStringLiteral("Liberation Sans"));
-    EXPECT_EQ(pelmora::ChartFontFamily(QStringLiteral("Courier")), QStringLiteral("Courier"));
-    for (const char* family : {"Liberation Sans Narrow", "Liberation Sans", "Tahoma"}) {
+    EXPECT_EQ(pelmora::ChartFontFamily(QStringLiteral("Arial Narrow")).toStdString(), "Liberation Sans Narrow");
+    EXPECT_EQ(pelmora::ChartFontFamily(QStringLiteral("arial")).toStdString(), "Liberation Sans");
+    EXPECT_EQ(pelmora::ChartFontFamily(QStringLiteral("Tahoma")).toStdString(), "DejaVu Sans Condensed");
+    EXPECT_EQ(pelmora::ChartFontFamily(QStringLiteral("Courier")).toStdString(), "Courier");
+    for (const char* family : {"Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans Condensed"}) {
         QFont font(QString::fromLatin1(family));
         font.setBold(true);
-        EXPECT_EQ(QFontInfo(font).family(), QString::fromLatin1(family));
+        EXPECT_EQ(QFontInfo(font).family().toStdString(), family);
     }
-    // The windows ask for "Tahoma" 8 points by name.
-    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Tahoma"), 8)).family(), QStringLiteral("Tahoma"));
+    // The windows ask for "Tahoma" 8 points by name: the machine's Tahoma where it has one,
+    // else the stand-in.
+    const std::string tahoma = QFontInfo(QFont(QStringLiteral("Tahoma"), 8)).family().toStdString();
+    EXPECT_TRUE(tahoma == "Tahoma" || tahoma == "DejaVu Sans Condensed") << tahoma;
 }

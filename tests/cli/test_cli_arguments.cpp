@@ -67,6 +67,18 @@ TEST(CliArguments, UsageErrors)
     EXPECT_THROW(bad.Integer("seed"), ECliUsage);
 }
 
+TEST(CliArguments, HelpWinsOverEverythingButAValueOrTheEndOfOptions)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"file", "--help"}, {"--nope", "--help"}, {"--help", "--sheet"}, {"a", "b", "c", "-h"}}) {
+        SCOPED_TRACE(args.front());
+        EXPECT_THROW(TCliArguments(args, Options, 1, 1), ECliHelp);
+    }
+    // As an option's value or after "--" it is an argument like any other.
+    EXPECT_EQ(TCliArguments({"f", "--sheet", "--help"}, Options, 1, 1).Value("sheet"), "--help");
+    EXPECT_EQ(TCliArguments({"--", "--help"}, Options, 1, 1).Positional(), std::vector<std::string>{"--help"});
+}
+
 TEST(CliArguments, OneLineMessages)
 {
     EXPECT_EQ(OneLine("Data successfully imported.\r\n10 observations for 2 assets"),

@@ -42,6 +42,38 @@ TEST(CliCommands, HelpAndUsageErrors)
     }
 }
 
+// Every command the tool lists answers --help with its own usage on stdout and exit code 0,
+// whatever else stands on the command line.
+TEST(CliCommands, EveryCommandAnswersHelpWithItsOwnUsage)
+{
+    const TCliRun help = RunCli({"--help"});
+    ASSERT_EQ(help.Exit, 0);
+    std::vector<std::string> commands;
+    std::istringstream lines(help.Out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ' && line[2] != '-')
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    EXPECT_GE(commands.size(), 4u);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "optimize"), commands.end());
+
+    for (const std::string& command : commands)
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {command, "--help"}, {command, OneSheet, "-h"}, {command, "--bogus", "--help"}}) {
+            SCOPED_TRACE(args.back() + " " + command + " " + std::to_string(args.size()));
+            const TCliRun run = RunCli(args);
+            EXPECT_EQ(run.Exit, 0);
+            EXPECT_EQ(run.Out.rfind("Usage: pelmora-cli " + command + " ", 0), 0u) << run.Out;
+            EXPECT_GT(run.Out.size(), 100u);  // the description too
+            EXPECT_EQ(run.Out.find("Commands:"), std::string::npos);  // not the tool's whole usage
+            EXPECT_TRUE(run.Err.empty()) << run.Err;
+        }
+
+    // As a value it is a worksheet name like any other.
+    const TCliRun sheet = RunCli({"stats", OneSheet, "--sheet", "--help"});
+    EXPECT_EQ(sheet.Exit, 2);
+    EXPECT_TRUE(sheet.Out.empty());
+}
+
 TEST(CliCommands, SheetsListsTheWorksheetsInOrder)
 {
     const TCliRun run = RunCli({"sheets", Edge});

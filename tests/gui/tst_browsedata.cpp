@@ -4,6 +4,8 @@
 #include <QChart>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeAxis>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLineSeries>
 #include <QMainWindow>
@@ -11,7 +13,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QRubberBand>
 #include <QTabWidget>
+#include <QValueAxis>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -56,6 +61,9 @@ private slots:
     void gridMenuCopiesTheGridOfItsItem();
     void chartCopyIsAPicture();
     void anotherAssetReplacesTitleSeriesAndZoom();
+    void chartZoomCanBeUndone();
+    void zoomIsAnimatedForSeriesThatStaySmooth();
+    void chartAxesFollowTheLocale();
     void opensCentredBelowTheRibbon();
     void noteLabelIsCutAtAWord();
     void largeDataOpensLazily();
@@ -144,8 +152,8 @@ void TestBrowseData::cellFormats()
     QFETCH(QString, text);
     TAssetGroup group;
     FillTwoAssets(group);
-    TBrowseGridModel model(group, TBrowseGridModel::TKind(kind));
-    model.Fill();
+    TBrowseGridModel model{TBrowseGridModel::TKind(kind)};
+    model.Fill(pelmora::TakeBrowseSnapshot(group));
     QCOMPARE(model.GridCellText(column, row), text);
     QCOMPARE(model.data(model.index(row - 1, column - 1), Qt::DisplayRole).toString(), text);
     QCOMPARE(model.data(model.index(row - 1, column - 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
@@ -158,8 +166,8 @@ void TestBrowseData::missingCorrelationShowsNan()
     TAssetGroup group;
     FillTwoAssets(group);
     group.FCorrelations.FData[0][1] = std::numeric_limits<double>::quiet_NaN();
-    TBrowseGridModel model(group, TBrowseGridModel::gkCorrelations);
-    model.Fill();
+    TBrowseGridModel model(TBrowseGridModel::gkCorrelations);
+    model.Fill(pelmora::TakeBrowseSnapshot(group));
     QCOMPARE(model.GridCellText(2, 1), QStringLiteral("NAN"));
 }
 
@@ -262,6 +270,168 @@ void TestBrowseData::anotherAssetReplacesTitleSeriesAndZoom()
     // Dates are placed on the time axis at their own day.
     QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(chart->Series()->at(1).x())).date(), QDate(2012, 1, 3));
     QVERIFY(!chart->chart()->isZoomed());
+}
+
+namespace {
+// A point of the chart's plot area, given as fractions of its width and height from its
+// top-left corner, in the coordinates of the view's viewport.
+QPoint PlotPoint(TPriceChartView* view, double fx, double fy)
+{
+    const QRectF plot = view->chart()->plotArea();
+    const QPointF p(plot.left() + fx * plot.width(), plot.top() + fy * plot.height());
+    return view->mapFromScene(view->chart()->mapToScene(p));
+}
+
+void Drag(TPriceChartView* view, QPoint from, QPoint to)
+{
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), (from + to) / 2);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+}
+
+void Wheel(TPriceChartView* view, QPoint at, int delta)
+{
+    QWheelEvent wheel(QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+}
+
+struct TRanges {
+    double First, Last, Bottom, Top;
+};
+
+TRanges Ranges(TPriceChartView* view)
+{
+    auto* x = qobject_cast<QDateTimeAxis*>(view->chart()->axes(Qt::Horizontal).value(0));
+    auto* y = qobject_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).value(0));
+    return {double(x->min().toMSecsSinceEpoch()), double(x->max().toMSecsSinceEpoch()), y->min(), y->max()};
+}
+
+// The texts of the chart's axis labels.
+QStringList AxisLabels(TPriceChartView* view)
+{
+    QStringList labels;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            labels << text->toPlainText();
+    return labels;
+}
+}  // namespace
+
+void TestBrowseData::chartZoomCanBeUndone()
+{
+    TAssetGroup group;
+    pelmora::test::FillRandomWalk(group, 2, 300, 5);
+    TfrmBrowseData w(group);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TPriceChartView* view = w.Chart();
+    const TRanges whole = Ranges(view);
+    QVERIFY(!view->IsZoomed());
+
+    // Left to right: into the rectangle.
+    auto zoomIn = [&] {
+        Drag(view, PlotPoint(view, 0.25, 0.25), PlotPoint(view, 0.75, 0.75));
+        const TRanges zoomed = Ranges(view);
+        QVERIFY(view->IsZoomed());
+        QVERIFY(zoomed.First > whole.First && zoomed.Last < whole.Last);
+        QVERIFY(zoomed.Bottom > whole.Bottom && zoomed.Top < whole.Top);
+    };
+    const auto isWhole = [&] {
+        const TRanges r = Ranges(view);
+        return !view->IsZoomed() && r.First == whole.First && r.Last == whole.Last && r.Bottom == whole.Bottom &&
+               r.Top == whole.Top;
+    };
+
+    zoomIn();
+    Drag(view, PlotPoint(view, 0.7, 0.3), PlotPoint(view, 0.3, 0.6));  // right to left
+    QVERIFY(isWhole());
+    QVERIFY(!view->findChild<QRubberBand*>()->isVisible());
+
+    zoomIn();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, PlotPoint(view, 0.5, 0.5));
+    QVERIFY(isWhole());
+
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Escape}) {
+        zoomIn();
+        view->setFocus();
+        QTest::keyClick(view, key);
+        QVERIFY(isWhole());
+    }
+
+    // A click zooms nothing.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, PlotPoint(view, 0.5, 0.5));
+    QVERIFY(isWhole());
+
+    // The wheel zooms about the pointer: the date under it stays where it is.
+    const QPoint at = PlotPoint(view, 0.2, 0.5);
+    const QRectF plot = view->chart()->plotArea();
+    const double fx = (view->chart()->mapFromScene(view->mapToScene(at)).x() - plot.left()) / plot.width();
+    Wheel(view, at, 120);
+    const TRanges in = Ranges(view);
+    QVERIFY(view->IsZoomed());
+    QVERIFY(std::abs((in.Last - in.First) * TPriceChartView::WheelZoomFactor - (whole.Last - whole.First)) < 2);
+    const double before = whole.First + fx * (whole.Last - whole.First);
+    const double after = in.First + fx * (in.Last - in.First);
+    QVERIFY2(std::abs(after - before) < 2, qPrintable(QString::number(after - before)));
+    Wheel(view, at, 120);
+    QVERIFY(Ranges(view).Last - Ranges(view).First < in.Last - in.First);
+    // Out again, and no further than the whole series.
+    Wheel(view, at, -240);
+    QVERIFY(isWhole());
+    Wheel(view, at, -120);
+    QVERIFY(isWhole());
+
+    // The right button opens the context menu and zooms nothing.
+    zoomIn();
+    const TRanges zoomed = Ranges(view);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, PlotPoint(view, 0.5, 0.5));
+    QCOMPARE(Ranges(view).First, zoomed.First);
+    QCOMPARE(Ranges(view).Top, zoomed.Top);
+}
+
+void TestBrowseData::zoomIsAnimatedForSeriesThatStaySmooth()
+{
+    TAssetGroup group;
+    pelmora::test::FillRandomWalk(group, 1, int(TPriceChartView::AnimatedZoomPointLimit) + 1, 3, false);
+    TfrmBrowseData w(group);
+    w.show();
+    QCOMPARE(w.Chart()->Series()->count(), TPriceChartView::AnimatedZoomPointLimit + 1);
+    QCOMPARE(w.Chart()->chart()->animationOptions(), QChart::NoAnimation);
+
+    QList<QPointF> points = w.Chart()->Series()->points();
+    points.resize(TPriceChartView::AnimatedZoomPointLimit);
+    w.Chart()->SetPoints(points);
+    QVERIFY(w.Chart()->chart()->animationOptions().testFlag(QChart::SeriesAnimations));
+    QVERIFY(w.Chart()->chart()->animationOptions().testFlag(QChart::GridAxisAnimations));
+}
+
+void TestBrowseData::chartAxesFollowTheLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    pelmora::SetFormatSettings(pelmora::TFormatSettings::German());
+    TAssetGroup group;
+    pelmora::test::FillAssetGroup(group, {"A"}, {40910, 40911, 40912, 40913}, {{1180.25, 1210.5, 1234.5, 1199.75}});
+    {
+        TfrmBrowseData w(group);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(2 * w.Chart()->chart()->animationDuration());  // the axes settle
+        QCOMPARE(w.PricesModel()->GridCellText(1, 3), QStringLiteral("1.234,50"));
+        const QStringList labels = AxisLabels(w.Chart());
+        const QRegularExpression german(QStringLiteral("^\\d{1,3}(\\.\\d{3})*,\\d{2}$"));
+        const QRegularExpression english(QStringLiteral("^\\d+(,\\d{3})*\\.\\d{2}$"));
+        const QRegularExpression germanDate(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{2}$"));
+        QVERIFY2(labels.filter(german).size() >= 3, qPrintable(labels.join(u' ')));
+        QVERIFY2(labels.filter(QRegularExpression(QStringLiteral("^1\\.\\d{3},\\d{2}$"))).size() >= 2,
+                 qPrintable(labels.join(u' ')));
+        QVERIFY2(labels.filter(english).isEmpty(), qPrintable(labels.join(u' ')));
+        QVERIFY2(!labels.filter(germanDate).isEmpty(), qPrintable(labels.join(u' ')));
+    }
+    QLocale::setDefault(before);
+    pelmora::SetFormatSettings(pelmora::TFormatSettings::English());
 }
 
 void TestBrowseData::opensCentredBelowTheRibbon()

@@ -80,7 +80,11 @@ private slots:
         }
         {
             TDialogScript dialogs;
-            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
+            // The status bar shows the path: tools/screenshots.sh names a copy in ~/Documents.
+            QString sample = qEnvironmentVariable("PELMORA_SCREENSHOT_SAMPLE");
+            if (sample.isEmpty())
+                sample = QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx");
+            dialogs.Then(ChooseFile(sample));
             TMessageBoxRecorder boxes;
             window.act_LoadXLSData->trigger();
             QVERIFY(AssetGroup().FCount > 0);

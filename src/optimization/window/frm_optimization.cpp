@@ -22,6 +22,7 @@
 #include "optimization/window/OptimizationRunHost.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
+#include "widgets/HighlightedTab.h"
 #include "widgets/MdiChildPlacement.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/SimulationGuard.h"
@@ -100,6 +101,7 @@ void TfrmOptimization::BuildControls()
     tab_Optimization->setObjectName(QStringLiteral("tab_Optimization"));
     SetHelpContext(tab_Optimization, HelpOptimizationResults);
     pages_Portfolio->addTab(tab_Optimization, QStringLiteral("Portfolio optimization"));
+    SetTabHighlighted(pages_Portfolio, tab_Optimization);
     tab_ExactOptimum = new QWidget;
     tab_ExactOptimum->setObjectName(QStringLiteral("tab_ExactOptimum"));
     SetHelpContext(tab_ExactOptimum, HelpOptimizationExact);

@@ -184,10 +184,16 @@ TEST(AssetGroup, SetAssetCountClearsEverythingButTheFileNameAndOptimumScalars)
     EXPECT_EQ(group.FReadFromFile, "/data/prices.xlsx");
 }
 
-TEST(AssetGroup, TakeLoadedDataFromMovesTheDataAndKeepsTheOptima)
+TEST(AssetGroup, TakeLoadedDataFromMovesTheDataAndLeavesNoOptimumOfTheOldData)
 {
     TAssetGroup loaded, fresh;
+    SetReturns(loaded, {{NaN, 0.02, 0.01}, {NaN, 0.01, 0.03}});
     loaded.SharpeOptimum = 2.5;
+    loaded.SharpeOptimumReturn = 0.001;
+    loaded.SharpeOptimumStdDev = 0.01;
+    loaded.StdDevOptimum = 0.008;
+    loaded.SharpeOptimumWeights = {0.4, 0.6};
+    loaded.StdDevOptimumWeights = {0.7, 0.3};
     SetReturns(fresh, {{NaN, 0.01, 0.02}, {NaN, 0.03, 0.01}});
     fresh.Item(1).FName = "B";
     fresh.FReadFromFile = "new.xlsx";
@@ -197,7 +203,12 @@ TEST(AssetGroup, TakeLoadedDataFromMovesTheDataAndKeepsTheOptima)
     EXPECT_EQ(loaded.FCovariances.FRowCount, 2);
     EXPECT_EQ(loaded.SharpeOptimumWeights.size(), 2u);
     EXPECT_EQ(loaded.FReadFromFile, "new.xlsx");
-    EXPECT_EQ(loaded.SharpeOptimum, 2.5);
+    EXPECT_EQ(loaded.SharpeOptimumWeights, std::vector<double>(2, 0.0));
+    EXPECT_EQ(loaded.StdDevOptimumWeights, std::vector<double>(2, 0.0));
+    EXPECT_EQ(loaded.SharpeOptimum, 0.0);
+    EXPECT_EQ(loaded.SharpeOptimumReturn, 0.0);
+    EXPECT_EQ(loaded.SharpeOptimumStdDev, 0.0);
+    EXPECT_EQ(loaded.StdDevOptimum, 0.0);
     EXPECT_EQ(fresh.FCount, 0);
 }
 

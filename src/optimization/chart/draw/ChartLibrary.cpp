@@ -21,7 +21,7 @@ struct TStandIn {
 constexpr TStandIn StandIns[] = {
     {"Arial Narrow", "Liberation Sans Narrow"},
     {"Arial", "Liberation Sans"},
-    {"Tahoma", "Tahoma"},
+    {"Tahoma", "DejaVu Sans Condensed"},
 };
 
 constexpr const char* FontFiles[] = {
@@ -29,8 +29,8 @@ constexpr const char* FontFiles[] = {
     ":/pelmora/fonts/LiberationSansNarrow-Bold.ttf",
     ":/pelmora/fonts/LiberationSans-Regular.ttf",
     ":/pelmora/fonts/LiberationSans-Bold.ttf",
-    ":/pelmora/fonts/tahoma.ttf",
-    ":/pelmora/fonts/tahomabd.ttf",
+    ":/pelmora/fonts/DejaVuSansCondensed.ttf",
+    ":/pelmora/fonts/DejaVuSansCondensed-Bold.ttf",
 };
 
 }  // namespace

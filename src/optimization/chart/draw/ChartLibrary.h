@@ -3,8 +3,10 @@
 //
 // The program asks for "Arial Narrow" (axis labels), "Arial" (asset numbers, "Rf", "ORP") and
 // "Tahoma" (its windows). The library carries stand-ins for them, compiled in as resources:
-// Liberation Sans Narrow, Liberation Sans (same widths as the first two) and a Tahoma-compatible
-// face, so that the chart looks the same whatever fonts the machine has.
+// Liberation Sans Narrow, Liberation Sans (same widths as the first two) and DejaVu Sans
+// Condensed, whose texts are within a pixel or two as wide as Tahoma's at 8 points and whose
+// bold face is plainly bold at that size (the left stem of a bold "H" 1.9 pixels wide against
+// 1.0 for the regular one), so that the chart looks the same whatever fonts the machine has.
 #include <QString>
 
 namespace pelmora {
