@@ -189,7 +189,7 @@ void TfrmMain::act_LoadXLSDataExecute()
 {
     if (!SimulationGuard())
         return;
-    ImportPrices(*FImportHost, AssetGroup());
+    WorkbookImported(ImportPrices(*FImportHost, AssetGroup()));
 }
 
 void TfrmMain::actBrowseDataExecute()
@@ -221,6 +221,15 @@ void TfrmMain::ParametersChanged()
     for (QMdiSubWindow* sub : FMdiArea->subWindowList())
         if (auto* optimization = qobject_cast<TfrmOptimization*>(sub->widget()))
             optimization->ParametersChanged();
+}
+
+void TfrmMain::WorkbookImported(TImportResult result)
+{
+    if (result != TImportResult::Imported)
+        return;
+    for (QMdiSubWindow* sub : FMdiArea->subWindowList())
+        if (auto* optimization = qobject_cast<TfrmOptimization*>(sub->widget()))
+            optimization->WorkbookReplaced();
 }
 
 void TfrmMain::actOptimizePortfolioExecute()

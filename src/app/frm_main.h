@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "import/core/ImportProcedure.h"
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -59,6 +61,9 @@ private:
     bool ChildWindowsMayClose();
     // Tells the optimisation windows that the parameter set has changed.
     void ParametersChanged();
+    // After an import that replaced the data: open optimisation windows show no exact optimum of
+    // the workbook loaded before.
+    void WorkbookImported(TImportResult result);
 
     void actClearAllDataExecute();
     void act_LoadXLSDataExecute();

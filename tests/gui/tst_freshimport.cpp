@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineSeries>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -166,8 +167,21 @@ private slots:
         QCOMPARE(afterRun.size(), 4);
         QVERIFY2(!afterRun[3].endsWith(QStringLiteral("|0.00%|0.00")), qPrintable(afterRun[3]));
 
+        const auto names = [](const QStringList& rows) {
+            QStringList found;
+            for (const QString& row : rows)
+                found << row.section(u'|', 1, 1);
+            return found;
+        };
+        QVERIFY(names(TableRows(optimization->ExactList())).contains(QStringLiteral("C")));
+
         // A one-asset workbook: its chart bounds and any run fail at once (all means are equal).
         Import("one.csv", "Date,Only\n2024-01-02,10\n2024-01-03,11\n2024-01-04,10.5\n");
+        // The window left open shows the exact optimum of the new workbook, not of the old one.
+        for (const QString& name : names(TableRows(optimization->ExactList())))
+            QVERIFY2(name != "A" && name != "B" && name != "C", qPrintable(name));
+        QVERIFY2(!optimization->ExactComparisonLabel()->text().contains(QStringLiteral("The simulation's best Sharpe ratio")),
+                 qPrintable(optimization->ExactComparisonLabel()->text()));
         TMessageBoxRecorder boxes;
         auto* again = OpenChild<TfrmOptimization>(FWindow->actOptimizePortfolio);
         QVERIFY(again);

@@ -296,6 +296,12 @@ void TfrmOptimization::CopyResultsToListView()
     RefreshExactOptimum();
 }
 
+void TfrmOptimization::WorkbookReplaced()
+{
+    FSimulatedOptima.reset();
+    RefreshExactOptimum();
+}
+
 void TfrmOptimization::DrawLongOnlyFrontier()
 {
     FRenderer.DrawExactFrontier(FRunState, FExactFrontier);

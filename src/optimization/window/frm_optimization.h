@@ -50,6 +50,9 @@ public:
     void RefreshExactOptimum();
     // The parameter set has changed (the risk-free rate moves the maximum-Sharpe portfolio).
     void ParametersChanged() { RefreshExactOptimum(); }
+    // Another workbook was imported: the tab "Exact optimum" shows the new assets' exact optimum,
+    // with no comparison until a run of them has found its own optima.
+    void WorkbookReplaced();
 
     const TOptimizationRunState& RunState() const { return FRunState; }
     const TChartRenderer& Renderer() const { return FRenderer; }
