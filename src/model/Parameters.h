@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace pelmora {
 
 // The user's settings: the annual risk-free rate, the observation periods per year, the colour
-// palette of the density image and four drawing options.
+// palette of the density image and four drawing options; and where the last workbook came from.
 class TParameters {
 public:
     double FRiskFreeRate = 0.0;  // annual, in percent: 3.5 means 3.5 % a year
@@ -14,6 +15,9 @@ public:
     bool FGraphRiskFreeAssetAndCAL = true;
     bool FAnnualizeReturnsAndSD = true;
     bool FDrawShortSalesFrontier = true;
+    // The folder of the workbook imported last, where the open dialog starts (UTF-8; empty:
+    // none yet). Kept in the settings file like the values above.
+    std::string FLastWorkbookFolder;
 };
 
 // The names of the palettes, in palette-number order (entry p is palette p + 1).

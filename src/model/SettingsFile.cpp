@@ -18,6 +18,7 @@ constexpr const char* KeyCAL = "GraphRiskFreeAssetAndCAL";
 constexpr const char* KeyAnnualize = "AnnualizeReturnsAndSD";
 constexpr const char* KeyFrontier = "DrawShortSalesFrontier";
 constexpr const char* KeyPalette = "ColorPalette";
+constexpr const char* KeyWorkbookFolder = "LastWorkbookFolder";
 
 fs::path UserConfigDir()
 {
@@ -74,6 +75,8 @@ void ReadSettings(const fs::path& file, TParameters& params, const TFormatSettin
     ReadBool(ini, KeyAnnualize, params.FAnnualizeReturnsAndSD);
     ReadBool(ini, KeyFrontier, params.FDrawShortSalesFrontier);
     ReadInteger(ini, KeyPalette, params.FColorPalette);
+    if (const char* text = ini.GetValue(SettingsSection, KeyWorkbookFolder, nullptr))
+        params.FLastWorkbookFolder = text;
 }
 
 bool WriteSettings(const fs::path& file, const TParameters& params, const TFormatSettings& fmt)
@@ -94,6 +97,10 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
     set(KeyAnnualize, params.FAnnualizeReturnsAndSD ? "1" : "0");
     set(KeyFrontier, params.FDrawShortSalesFrontier ? "1" : "0");
     set(KeyPalette, std::to_string(params.FColorPalette));
+    // A line break in a folder name would end the value early and leave the rest as a line of
+    // its own; such a folder is not remembered.
+    if (!params.FLastWorkbookFolder.empty() && params.FLastWorkbookFolder.find_first_of("\r\n") == std::string::npos)
+        set(KeyWorkbookFolder, params.FLastWorkbookFolder);
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), ec);
     return ini.SaveFile(file.c_str(), false) >= 0;
