@@ -9,6 +9,9 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
+#include <string>
+
+#include "model/DelimitedText.h"
 
 namespace pelmora {
 
@@ -43,6 +46,8 @@ public:
     // The whole grid as the clipboard takes it: the cells of a row joined by tabs, every row
     // ended by CR LF.
     QString GridText() const;
+    // The whole grid as text in UTF-8, tab-separated or CSV.
+    std::string GridAsText(TDelimitedTextFormat format) const;
 
     // How many cell texts data() has produced; shows that cells are formatted on demand.
     qint64 FormattedCells() const { return FFormattedCells; }
