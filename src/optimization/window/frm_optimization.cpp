@@ -15,12 +15,14 @@
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/chart/core/ChartGeometry.h"
+#include "optimization/chart/draw/PictureSvg.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
 #include "optimization/window/OptimizationRunHost.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/MdiChildPlacement.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/SimulationGuard.h"
@@ -142,6 +144,13 @@ void TfrmOptimization::BuildControls()
     Copycompositiontable1->setObjectName(QStringLiteral("Copycompositiontable1"));
     connect(Copycharttoclipboard1, &QAction::triggered, this, &TfrmOptimization::Copycharttoclipboard1Click);
     connect(Copycompositiontable1, &QAction::triggered, this, &TfrmOptimization::Copycompositiontable1Click);
+    popupOptimization->addSeparator();
+    Savechartas1 = popupOptimization->addAction(QString::fromUtf8("Save chart &as\u2026"));
+    Savechartas1->setObjectName(QStringLiteral("Savechartas1"));
+    Savetableas1 = popupOptimization->addAction(QString::fromUtf8("Save ta&ble as\u2026"));
+    Savetableas1->setObjectName(QStringLiteral("Savetableas1"));
+    connect(Savechartas1, &QAction::triggered, this, &TfrmOptimization::Savechartas1Click);
+    connect(Savetableas1, &QAction::triggered, this, &TfrmOptimization::Savetableas1Click);
     connect(img_RiskReturnGraph, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupOptimization->popup(img_RiskReturnGraph->mapToGlobal(pos)); });
     connect(listview_Results, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -262,6 +271,24 @@ void TfrmOptimization::Copycharttoclipboard1Click()
         clipboard->clear();
     else
         clipboard->setImage(FRenderer.Picture);
+}
+
+void TfrmOptimization::Savechartas1Click()
+{
+    const QImage picture = FRenderer.Picture;
+    SaveChartAs(this, QStringLiteral("feasible-portfolios"), picture,
+                [&picture] { return PictureAsSvg(picture, QStringLiteral("Feasible portfolios")); });
+}
+
+void TfrmOptimization::Savetableas1Click()
+{
+    if (listview_Results->ListModel()->Columns().empty()) {
+        // Before the first run the list has no columns: an empty table.
+        SaveTableAs(this, QString(), {});
+        return;
+    }
+    SaveTableAs(this, QStringLiteral("portfolio-composition"),
+                [this](TDelimitedTextFormat format) { return listview_Results->Text(format); });
 }
 
 void TfrmOptimization::Copycompositiontable1Click()
