@@ -37,6 +37,7 @@ if(PELMORA_GUI)
     ${SRC}/app/*.cpp ${SRC}/widgets/*.cpp ${SRC}/windows/*.cpp ${SRC}/*/window/*.cpp ${SRC}/*/*/window/*.cpp)
   file(GLOB PELMORA_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.qrc)
   add_library(pelmora_gui STATIC ${PELMORA_GUI_SOURCES} ${PELMORA_RESOURCES})
+  target_compile_definitions(pelmora_gui PRIVATE PELMORA_VERSION="${PROJECT_VERSION}")
   target_link_libraries(pelmora_gui PUBLIC pelmora_chart pelmora_core
     Qt6::Widgets Qt6::Charts Qt6::Svg Qt6::SvgWidgets)
 
