@@ -20,6 +20,9 @@ void PrepareApplication()
     InitPelmoraResources();
     EnsureChartFonts();  // the stand-ins for Tahoma, Arial and Arial Narrow where they are missing
     QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
+    // The desktop entry's name: the desktop shows the entry's icon and name for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELMORA_APP_ID));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     const QLocale locale = QLocale::system();
     TFormatSettings format;
