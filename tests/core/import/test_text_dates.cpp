@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/core/TextDates.h"
@@ -19,6 +20,18 @@ struct TDateCase {
 };
 
 const double Jan31 = DayNumberOfDate(2024, 1, 31);
+
+void ExpectDates(bool (*parse)(std::string_view, double&), const std::vector<TDateCase>& cases)
+{
+    for (const TDateCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        double value = -1;
+        EXPECT_EQ(parse(c.Text, value), c.Valid);
+        if (c.Valid) {
+            EXPECT_DOUBLE_EQ(value, c.DayNumber);
+        }
+    }
+}
 
 }  // namespace
 
@@ -42,14 +55,7 @@ TEST(TextDates, IsoDatesWithTimeAndZone)
         {"31.01.2024", false, 0},
         {"", false, 0},
     };
-    for (const TDateCase& c : cases) {
-        SCOPED_TRACE(c.Text);
-        double value = -1;
-        EXPECT_EQ(ParseIsoDate(c.Text, value), c.Valid);
-        if (c.Valid) {
-            EXPECT_DOUBLE_EQ(value, c.DayNumber);
-        }
-    }
+    ExpectDates(&ParseIsoDate, cases);
 }
 
 TEST(TextDates, TextTableDatesDropTheTimeOfDay)
@@ -65,12 +71,5 @@ TEST(TextDates, TextTableDatesDropTheTimeOfDay)
         {"2024-01-31 16", false, 0},
         {"01/31/2024", false, 0},
     };
-    for (const TDateCase& c : cases) {
-        SCOPED_TRACE(c.Text);
-        double value = -1;
-        EXPECT_EQ(ParseTextTableDate(c.Text, value), c.Valid);
-        if (c.Valid) {
-            EXPECT_EQ(value, c.DayNumber);
-        }
-    }
+    ExpectDates(&ParseTextTableDate, cases);
 }
