@@ -63,14 +63,11 @@ std::optional<TSaveChoice> AskSaveFile(QWidget* owner, const QString& caption, c
     const QString folder = LastSaveFolder();
     dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
     dialog.selectFile(baseName + QLatin1Char('.') + types.front().Extensions.front());
-    SizeFileDialog(dialog);
-    if (ExecDialog(dialog) != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty())
+    const std::optional<QString> file = ChooseFileIn(dialog);
+    if (!file)
         return std::nullopt;
     TSaveChoice choice;
-    choice.File = files.front();
+    choice.File = *file;
     LastSaveFolder() = QFileInfo(choice.File).absolutePath();
     // The extension of the name decides where it names one of the types, else the type chosen.
     const QString extension = QFileInfo(choice.File).suffix().toLower();
@@ -123,6 +120,17 @@ void SizeFileDialog(QFileDialog& dialog)
             header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
+}
+
+std::optional<QString> ChooseFileIn(QFileDialog& dialog)
+{
+    SizeFileDialog(dialog);
+    if (ExecDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    return files.front();
 }
 
 void SaveChartAs(QWidget* owner, const QString& baseName, const QImage& picture,

@@ -21,6 +21,10 @@ namespace pelmora {
 // screen it opens on.
 void SizeFileDialog(QFileDialog& dialog);
 
+// Shows the dialog at that size through the dialog seam; the file chosen, or std::nullopt when the
+// dialog was cancelled.
+std::optional<QString> ChooseFileIn(QFileDialog& dialog);
+
 // The caption of the commands and of their dialogs.
 inline constexpr const char* SaveChartCaption = "Save chart as";
 inline constexpr const char* SaveTableCaption = "Save table as";

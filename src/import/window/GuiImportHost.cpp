@@ -32,13 +32,10 @@ std::optional<std::string> TGuiImportHost::ChooseFile()
         if (QFileInfo(folder).isDir())
             dialog.setDirectory(folder);
     }
-    SizeFileDialog(dialog);
-    if (ExecDialog(dialog) != QDialog::Accepted)
+    const std::optional<QString> file = ChooseFileIn(dialog);
+    if (!file)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty())
-        return std::nullopt;
-    RememberFile(files.front());
+    RememberFile(*file);
     return FLastFileName.toStdString();
 }
 
