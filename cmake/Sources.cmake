@@ -29,6 +29,7 @@ if(PELMORA_GUI)
   add_library(pelmora_cli_lib STATIC ${PELMORA_CLI_SOURCES})
   target_link_libraries(pelmora_cli_lib PUBLIC pelmora_chart pelmora_core)
   add_executable(pelmora-cli ${SRC}/cli/main.cpp)
+  target_compile_definitions(pelmora-cli PRIVATE PELMORA_VERSION="${PROJECT_VERSION}")
   # Each command registers itself from a static object that nothing else refers to, so every
   # object of the library goes into the program.
   target_link_libraries(pelmora-cli PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,pelmora_cli_lib>")
