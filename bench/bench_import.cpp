@@ -1,6 +1,8 @@
 // Time of "Load prices from XLS file" end to end on a workbook of 200 assets x 5,000 days, as
 // .xlsx, .xls, .ods and .csv, and of its stages: reading the worksheet, filling the group,
 // statistics.
+// The end-to-end figures' CPU time is the whole process's, the threads that unpack included: on a
+// busy machine it compares the formats better than the time on the clock does.
 // The workbooks are written once into the temporary folder by tools/make_import_fixtures.py.
 #include <benchmark/benchmark.h>
 
@@ -175,10 +177,10 @@ void Statistics(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(ImportEndToEnd, xlsx, "xlsx")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(ImportEndToEnd, xls, "xls")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(ImportEndToEnd, ods, "ods")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(ImportEndToEnd, csv, "csv")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ImportEndToEnd, xlsx, "xlsx")->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(ImportEndToEnd, xls, "xls")->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(ImportEndToEnd, ods, "ods")->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(ImportEndToEnd, csv, "csv")->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(ReadWorksheet, xlsx, "xlsx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadWorksheet, xls, "xls")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadWorksheet, ods, "ods")->Unit(benchmark::kMillisecond);

@@ -2,6 +2,9 @@ find_package(PkgConfig REQUIRED)
 # libzip's CMake package insists on its command-line tools; its pkg-config file does not.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
+# zlib inflates the large parts of a workbook on their own, libdeflate checks their CRC-32.
+find_package(ZLIB REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 find_package(ICU REQUIRED COMPONENTS uc)
 # Eigen (header-only) is used inside pelmora_core only; no public header of the core includes it.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)

@@ -15,7 +15,7 @@ file(GLOB PELMORA_CORE_SOURCES CONFIGURE_DEPENDS
 add_library(pelmora_core STATIC ${PELMORA_CORE_SOURCES})
 target_include_directories(pelmora_core PUBLIC ${SRC})
 target_link_libraries(pelmora_core PUBLIC PkgConfig::LIBZIP pugixml::pugixml simpleini)
-target_link_libraries(pelmora_core PRIVATE Eigen3::Eigen)
+target_link_libraries(pelmora_core PRIVATE Eigen3::Eigen ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 include(${CMAKE_SOURCE_DIR}/cmake/FastSimulation.cmake)
 
 if(PELMORA_GUI)
@@ -29,6 +29,7 @@ if(PELMORA_GUI)
   add_library(pelmora_cli_lib STATIC ${PELMORA_CLI_SOURCES})
   target_link_libraries(pelmora_cli_lib PUBLIC pelmora_chart pelmora_core)
   add_executable(pelmora-cli ${SRC}/cli/main.cpp)
+  target_compile_definitions(pelmora-cli PRIVATE PELMORA_VERSION="${PROJECT_VERSION}")
   # Each command registers itself from a static object that nothing else refers to, so every
   # object of the library goes into the program.
   target_link_libraries(pelmora-cli PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,pelmora_cli_lib>")
@@ -37,6 +38,7 @@ if(PELMORA_GUI)
     ${SRC}/app/*.cpp ${SRC}/widgets/*.cpp ${SRC}/windows/*.cpp ${SRC}/*/window/*.cpp ${SRC}/*/*/window/*.cpp)
   file(GLOB PELMORA_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.qrc)
   add_library(pelmora_gui STATIC ${PELMORA_GUI_SOURCES} ${PELMORA_RESOURCES})
+  target_compile_definitions(pelmora_gui PRIVATE PELMORA_VERSION="${PROJECT_VERSION}")
   target_link_libraries(pelmora_gui PUBLIC pelmora_chart pelmora_core
     Qt6::Widgets Qt6::Charts Qt6::Svg Qt6::SvgWidgets)
 

@@ -23,14 +23,13 @@ import argparse
 import datetime
 import math
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 import openpyxl
 import xlsxwriter
 import xlwt
+
+import fods
 
 FIXED_TIME = datetime.datetime(2024, 1, 1, 12, 0, 0)
 DATE_FORMAT = "yyyy-mm-dd"
@@ -128,20 +127,11 @@ def write_xlwt(path, sheets):
     book.save(path)
 
 
-def convert_with_libreoffice(source, target_dir, fmt="xls"):
-    """Converts one workbook with a private LibreOffice profile; the file name is passed as an
-    argument, never through a shell."""
-    with tempfile.TemporaryDirectory(prefix="lo-pelmora-") as profile:
-        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + profile,
-                        "--convert-to", fmt, "--outdir", target_dir, source],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-
-
 def make_fixtures(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     one = [("My prices", [["Date", "A", "B"]] + prices_rows(10))]
     write_xlsxwriter(os.path.join(out_dir, "one_sheet.xlsx"), one)
-    convert_with_libreoffice(os.path.join(out_dir, "one_sheet.xlsx"), out_dir)
+    fods.convert(os.path.join(out_dir, "one_sheet.xlsx"), out_dir, "xls")
     write_openpyxl(os.path.join(out_dir, "edge_cases.xlsx"), edge_sheets())
     write_xlwt(os.path.join(out_dir, "edge_cases.xls"), edge_sheets())
 
@@ -173,7 +163,7 @@ def make_bench(out_dir):
     write_xlsxwriter(os.path.join(out_dir, "bench_200x5000.xlsx"), sheets, constant_memory=True)
     write_xlwt(os.path.join(out_dir, "bench_200x5000.xls"), sheets)
     write_csv(os.path.join(out_dir, "bench_200x5000.csv"), sheets)
-    convert_with_libreoffice(os.path.join(out_dir, "bench_200x5000.xlsx"), out_dir, "ods")
+    fods.convert(os.path.join(out_dir, "bench_200x5000.xlsx"), out_dir, "ods")
 
 
 def main():

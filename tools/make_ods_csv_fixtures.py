@@ -18,31 +18,14 @@
 Run with /usr/bin/python3 (libreoffice-calc-nogui from the Debian packages).
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import fods
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
 
-HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- xmlns:dc="http://purl.org/dc/elements/1.1/"
- xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:automatic-styles>
-  <number:date-style style:name="N1">
-   <number:year number:style="long"/><number:text>-</number:text>
-   <number:month number:style="long"/><number:text>-</number:text>
-   <number:day number:style="long"/>
-  </number:date-style>
-  <number:date-style style:name="N2" number:language="de" number:country="DE">
+STYLES = fods.iso_date_style("N1", "ce1") + """  <number:date-style style:name="N2" number:language="de" number:country="DE">
    <number:day number:style="long"/><number:text>.</number:text>
    <number:month number:style="long"/><number:text>.</number:text>
    <number:year number:style="long"/>
@@ -56,7 +39,6 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
   <number:percentage-style style:name="N5">
    <number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text>%</number:text>
   </number:percentage-style>
-  <style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>
   <style:style style:name="ce2" style:family="table-cell" style:data-style-name="N2"/>
   <style:style style:name="ce3" style:family="table-cell" style:data-style-name="N3"/>
   <style:style style:name="ce4" style:family="table-cell" style:data-style-name="N4"/>
@@ -64,11 +46,6 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
   <style:style style:name="ce9" style:family="table-cell"><style:table-cell-properties fo:background-color="#ffff00"/></style:style>
   <style:style style:name="ta1" style:family="table"><style:table-properties table:display="true"/></style:style>
   <style:style style:name="ta2" style:family="table"><style:table-properties table:display="false"/></style:style>
- </office:automatic-styles>
- <office:body><office:spreadsheet>
-{tables}
- </office:spreadsheet></office:body>
-</office:document>
 """
 
 
@@ -158,31 +135,6 @@ def price_table(date_style, number_style):
     return table("Prices", rows)
 
 
-def soffice():
-    path = shutil.which("soffice")
-    if not path:
-        sys.exit("soffice is needed (Debian package libreoffice-calc-nogui)")
-    return path
-
-
-def convert(source, out_dir, target):
-    """Converts with a private LibreOffice profile; names go as arguments, never through a shell."""
-    with tempfile.TemporaryDirectory(prefix="lo-pelmora-") as profile:
-        subprocess.run([soffice(), "--headless", "-env:UserInstallation=file://" + profile,
-                        "--convert-to", target, "--outdir", out_dir, source],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-
-
-def fods_to(tables, name, out_dir, target, extension):
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, name + ".fods")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(HEAD.replace("{tables}", tables))
-        convert(src, tmp, target)
-        os.makedirs(out_dir, exist_ok=True)
-        shutil.copyfile(os.path.join(tmp, name + "." + extension), os.path.join(out_dir, name + "." + extension))
-
-
 def download_csv(path):
     """The layout of a price download: one security, its columns become the assets."""
     lines = ["Date,Open,High,Low,Close,Adj Close,Volume"]
@@ -195,16 +147,18 @@ def download_csv(path):
 
 
 def main():
-    fods_to(reader_tables(), "libreoffice", os.path.join(FIXTURES, "ods"), "ods", "ods")
+    fods.write_converted(fods.document(STYLES, reader_tables()), os.path.join(FIXTURES, "ods", "libreoffice.ods"), "ods")
     csv_dir = os.path.join(FIXTURES, "csv")
     # Filter options: separator, quote, UTF-8, first line, formats, language, quote all texts,
     # detect special numbers, save as shown.
-    fods_to(price_table("ce1", None), "lo_comma", csv_dir, 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,true', "csv")
-    fods_to(price_table("ce2", "ce3"), "lo_semicolon", csv_dir, 'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true', "csv")
+    fods.write_converted(fods.document(STYLES, price_table("ce1", None)), os.path.join(csv_dir, "lo_comma.csv"),
+                         'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,true')
+    fods.write_converted(fods.document(STYLES, price_table("ce2", "ce3")), os.path.join(csv_dir, "lo_semicolon.csv"),
+                         'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true')
     download_csv(os.path.join(csv_dir, "download.csv"))
     import_dir = os.path.join(FIXTURES, "import")
     for stem in ("one_sheet", "edge_cases"):
-        convert(os.path.join(import_dir, stem + ".xlsx"), import_dir, "ods")
+        fods.convert(os.path.join(import_dir, stem + ".xlsx"), import_dir, "ods")
     return 0
 
 

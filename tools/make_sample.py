@@ -17,7 +17,7 @@ import sys
 import openpyxl
 from openpyxl.styles import Font
 
-from make_import_fixtures import convert_with_libreoffice
+import fods
 
 SEED = 20190102
 FIRST_DAY = datetime.date(2019, 1, 2)
@@ -108,7 +108,7 @@ def main():
     days, prices = simulate()
     xlsx = os.path.join(out_dir, "sample-prices.xlsx")
     write_xlsx(xlsx, days, prices)
-    convert_with_libreoffice(xlsx, out_dir)
+    fods.convert(xlsx, out_dir, "xls")
     print("%d business days, %d assets" % (len(days), len(ASSETS)))
     return 0
 

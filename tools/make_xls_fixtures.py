@@ -11,13 +11,12 @@ Run with /usr/bin/python3 from the repository root: /usr/bin/python3 tools/make_
 """
 import datetime as dt
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 import xlwt
 from xml.sax.saxutils import escape
+
+import fods
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "fixtures", "xls")
@@ -101,29 +100,10 @@ def xlwt_date1904(path):
     wb.save(path)
 
 
-FODS_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
-<office:automatic-styles>
- <number:date-style style:name="Niso">
-  <number:year number:style="long"/><number:text>-</number:text>
-  <number:month number:style="long"/><number:text>-</number:text>
-  <number:day number:style="long"/>
- </number:date-style>
- <style:style style:name="ceDate" style:family="table-cell" style:data-style-name="Niso"/>
- <style:style style:name="taHidden" style:family="table">
+STYLES = fods.iso_date_style("Niso", "ceDate") + """ <style:style style:name="taHidden" style:family="table">
   <style:table-properties table:display="false"/>
  </style:style>
-</office:automatic-styles>
-<office:body><office:spreadsheet>
 """
-FODS_TAIL = "</office:spreadsheet></office:body></office:document>\n"
 
 
 def cell(value=None, formula=None, text=None, date=None):
@@ -146,7 +126,7 @@ def row(*cells):
 
 
 def lo_formulas_fods():
-    out = [FODS_HEAD]
+    out = []
     out.append('<table:table table:name="Data">\n')
     out.append(row(cell(text="Date"), cell(text="Price"), cell(text="Double"), cell(text="Level"),
                    cell(text="Dear"), cell(text="Ratio"), cell(text="Blank"), cell(text="Joined")))
@@ -171,26 +151,14 @@ def lo_formulas_fods():
     out.append('<table:table table:name="Hidden one" table:style-name="taHidden">\n')
     out.append(row(cell(text="secret")))
     out.append("</table:table>\n")
-    out.append(FODS_TAIL)
-    return "".join(out)
-
-
-def libreoffice_xls(fods_text, path):
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, os.path.splitext(os.path.basename(path))[0] + ".fods")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(fods_text)
-        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://%s/profile" % tmp,
-                        "--convert-to", "xls:MS Excel 97", "--outdir", tmp, src],
-                       check=True, stdout=subprocess.DEVNULL)
-        shutil.copyfile(os.path.splitext(src)[0] + ".xls", path)
+    return fods.document(STYLES, "".join(out))
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     xlwt_mixed(os.path.join(OUT, "xlwt_mixed.xls"))
     xlwt_date1904(os.path.join(OUT, "xlwt_date1904.xls"))
-    libreoffice_xls(lo_formulas_fods(), os.path.join(OUT, "lo_formulas.xls"))
+    fods.write_converted(lo_formulas_fods(), os.path.join(OUT, "lo_formulas.xls"), "xls:MS Excel 97")
     for name in sorted(os.listdir(OUT)):
         print(name, os.path.getsize(os.path.join(OUT, name)))
 

@@ -16,11 +16,10 @@ Run with /usr/bin/python3 (python3-openpyxl, python3-xlsxwriter, libreoffice-cal
 """
 import datetime
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import zipfile
+
+import fods
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "xlsx")
 
@@ -91,32 +90,12 @@ def make_openpyxl(path):
     wb.save(path)
 
 
-FODS = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
- xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:automatic-styles>
-  <number:date-style style:name="N1">
-   <number:year number:style="long"/><number:text>-</number:text>
-   <number:month number:style="long"/><number:text>-</number:text>
-   <number:day number:style="long"/>
-  </number:date-style>
-  <style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>
- </office:automatic-styles>
- <office:body><office:spreadsheet>
-  <table:table table:name="Kurse">
+TABLES = """  <table:table table:name="Kurse">
    {rows}
   </table:table>
   <table:table table:name="Notes">
    <table:table-row><table:table-cell office:value-type="string"><text:p>only a note</text:p></table:table-cell></table:table-row>
-  </table:table>
- </office:spreadsheet></office:body>
-</office:document>
-"""
+  </table:table>"""
 
 
 def _text(value):
@@ -144,17 +123,8 @@ def make_libreoffice(path):
                      _formula("1/0") if i == 2 else _float(i),
                      _formula('&quot;r&quot;&amp;%d' % i)])
     body = "\n".join("<table:table-row>%s</table:table-row>" % "".join(r) for r in rows)
-    soffice = shutil.which("soffice")
-    if not soffice:
-        sys.exit("soffice is needed for libreoffice.xlsx (Debian package libreoffice-calc-nogui)")
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "libreoffice.fods")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(FODS.format(rows=body))
-        subprocess.run([soffice, "--headless", "-env:UserInstallation=file://" + os.path.join(tmp, "profile"),
-                        "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", tmp, src],
-                       check=True, stdout=subprocess.DEVNULL)
-        shutil.copyfile(os.path.join(tmp, "libreoffice.xlsx"), path)
+    fods.write_converted(fods.document(fods.iso_date_style("N1", "ce1"), TABLES.format(rows=body)), path,
+                         "xlsx:Calc MS Excel 2007 XML")
 
 
 NS_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"

@@ -1,7 +1,9 @@
 #include "app/StartUp.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
+#include "app/CommandLine.h"
 #include "app/PelmoraResources.h"
 #include "app/frm_EULA.h"
 #include "app/frm_main.h"
@@ -18,6 +20,9 @@ void PrepareApplication()
     InitPelmoraResources();
     EnsureChartFonts();  // the stand-ins for Tahoma, Arial and Arial Narrow where they are missing
     QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
+    // The desktop entry's name: the desktop shows the entry's icon and name for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELMORA_APP_ID));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     const QLocale locale = QLocale::system();
     TFormatSettings format;
@@ -26,7 +31,7 @@ void PrepareApplication()
     SetFormatSettings(format);
 }
 
-std::unique_ptr<TfrmMain> StartPelmora(const std::filesystem::path& settingsFile)
+std::unique_ptr<TfrmMain> StartPelmora(const std::filesystem::path& settingsFile, const QString& fileToOpen)
 {
     InitializeBasicParams();
     PrepareApplication();
@@ -39,14 +44,22 @@ std::unique_ptr<TfrmMain> StartPelmora(const std::filesystem::path& settingsFile
         return nullptr;
     auto window = std::make_unique<TfrmMain>(settingsFile);
     window->showMaximized();
+    if (!fileToOpen.isEmpty()) {
+        TfrmMain* shown = window.get();
+        const QString file = QFileInfo(fileToOpen).absoluteFilePath();  // from the folder it was named in
+        QMetaObject::invokeMethod(shown, [shown, file] { shown->OpenWorkbookFile(file); }, Qt::QueuedConnection);
+    }
     return window;
 }
 
 int RunPelmora(QApplication& app)
 {
+    std::optional<QString> file = FileToOpen(app);
+    if (!file)
+        return 2;
     const std::filesystem::path settings =
         SettingsFilePath(QCoreApplication::applicationDirPath().toStdString());
-    std::unique_ptr<TfrmMain> window = StartPelmora(settings);
+    std::unique_ptr<TfrmMain> window = StartPelmora(settings, *file);
     if (!window)
         return 0;
     return app.exec();

@@ -2,14 +2,19 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include "app/CommandBar.h"
 #include "app/frm_about.h"
@@ -85,6 +90,9 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
             const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
             return origin + ChildWindowPlace(outer);
         });
+
+    FImportHost->KeepLastFolderIn(&Parameters().FLastWorkbookFolder);
+    setAcceptDrops(true);
 
     resize(784, 562);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -190,6 +198,55 @@ void TfrmMain::act_LoadXLSDataExecute()
     if (!SimulationGuard())
         return;
     WorkbookImported(ImportPrices(*FImportHost, AssetGroup()));
+}
+
+void TfrmMain::OpenWorkbookFile(const QString& file)
+{
+    RunCommand(this, [&] {
+        if (!SimulationGuard())
+            return;
+        const QString path = QFileInfo(file).absoluteFilePath();
+        FImportHost->RememberFile(path);
+        WorkbookImported(ImportPricesFromFile(*FImportHost, AssetGroup(), path.toStdString()));
+    });
+}
+
+QString TfrmMain::DroppedWorkbook(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile())
+        return {};
+    const QString file = url.toLocalFile();
+    static const QStringList extensions = {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+                                           QStringLiteral("ods"), QStringLiteral("csv"),  QStringLiteral("txt")};
+    if (!extensions.contains(QFileInfo(file).suffix().toLower()))
+        return {};
+    return file;
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedWorkbook(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DroppedWorkbook(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    const QString file = DroppedWorkbook(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The import shows modal dialogs; it runs once the drop has ended, so that the program the
+    // file came from is not kept waiting.
+    QMetaObject::invokeMethod(this, [this, file] { OpenWorkbookFile(file); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::actBrowseDataExecute()

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMimeData;
 
 namespace pelmora {
 
@@ -39,6 +40,13 @@ public:
     // Where a window of this outer size opens in the client area.
     QPoint ChildWindowPlace(const QSize& outerSize) const;
 
+    // Imports a workbook named on the command line or dropped on the window as "Load prices
+    // from XLS file" imports the file chosen in its dialog; refused while a simulation runs.
+    void OpenWorkbookFile(const QString& file);
+    // The workbook file a drop carries: one local file whose name the import reads (.xls,
+    // .xlsx, .xlsm, .ods, .csv, .txt); empty when it carries anything else.
+    static QString DroppedWorkbook(const QMimeData* data);
+
     // The commands, in the order of the command list.
     QAction* actClearAllData;
     QAction* act_LoadXLSData;
@@ -51,6 +59,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QAction* MakeAction(const char* name, const QString& caption, const QString& category, const QString& icon,

@@ -1,7 +1,7 @@
 // pelmora-cli simulate FILE ...: imports one worksheet as "Load prices from XLS file" does, then
 // runs the optimisation window's simulation once, as its Start and Stop buttons would, and prints
-// the run's results as one JSON document; optionally writes the final chart as a PNG and the
-// composition table as tab-separated text.
+// the run's results as one JSON document; optionally writes the final chart as a PNG or an SVG
+// drawing and the composition table as tab-separated text.
 #include <QGuiApplication>
 #include <QImage>
 #include <QSize>
@@ -28,6 +28,7 @@
 #include "model/Parameters.h"
 #include "model/Random.h"
 #include "optimization/chart/draw/ChartRenderer.h"
+#include "optimization/chart/draw/PictureSvg.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/core/RunHost.h"
 #include "optimization/exact/core/ExactFrontier.h"
@@ -41,7 +42,7 @@ namespace {
 const char* const SimulateUsage =
     "simulate FILE [--sheet NAME] [--generator exhaustive|random] [--portfolios N | --seconds S] "
     "[--seed K] [--size WxH] [--risk-free R] [--days D] [--palette P] [--show-assets 0|1] [--cal 0|1] "
-    "[--annualize 0|1] [--frontier 0|1] [--long-only-frontier 0|1] [--png OUT.png] [--table OUT.tsv]";
+    "[--annualize 0|1] [--frontier 0|1] [--long-only-frontier 0|1] [--png OUT.png] [--svg OUT.svg] [--table OUT.tsv]";
 
 constexpr int32_t MaxImageSide = 10000;
 
@@ -56,6 +57,7 @@ struct TSimulateOptions {
     int32_t Height = 406;
     TParameters Params;
     std::optional<std::string> PngFile;
+    std::optional<std::string> SvgFile;
     std::optional<std::string> TableFile;
 };
 
@@ -85,7 +87,7 @@ TSimulateOptions ParseOptions(const std::vector<std::string>& argv)
     const TCliArguments args(argv,
                              {{"sheet"}, {"generator"}, {"portfolios"}, {"seconds"}, {"seed"}, {"size"},
                               {"risk-free"}, {"days"}, {"palette"}, {"show-assets"}, {"cal"}, {"annualize"},
-                              {"frontier"}, {"long-only-frontier"}, {"png"}, {"table"}},
+                              {"frontier"}, {"long-only-frontier"}, {"png"}, {"svg"}, {"table"}},
                              1, 1);
     TSimulateOptions o;
     o.File = args.Positional().front();
@@ -141,6 +143,7 @@ TSimulateOptions ParseOptions(const std::vector<std::string>& argv)
     ReadSwitch(args, "frontier", o.Params.FDrawShortSalesFrontier);
     ReadSwitch(args, "long-only-frontier", o.Params.FDrawLongOnlyFrontier);
     o.PngFile = args.Value("png");
+    o.SvgFile = args.Value("svg");
     o.TableFile = args.Value("table");
     return o;
 }
@@ -296,7 +299,7 @@ int RunSimulate(const std::vector<std::string>& argv)
     // is ever shown, so the offscreen platform serves.
     std::unique_ptr<QGuiApplication> app;
     std::unique_ptr<TChartRenderer> renderer;
-    if (options.PngFile) {
+    if (options.PngFile || options.SvgFile) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Qt's notes about the session (no runtime directory and the like) are no concern of
         // the command's user; only real failures reach stderr.
@@ -338,8 +341,11 @@ int RunSimulate(const std::vector<std::string>& argv)
             picture = QImage(options.Width, options.Height, QImage::Format_ARGB32);
             picture.fill(Qt::transparent);
         }
-        if (!picture.save(QString::fromStdString(*options.PngFile), "PNG"))
+        if (options.PngFile && !picture.save(QString::fromStdString(*options.PngFile), "PNG"))
             return ReportFailure("Cannot write the chart to " + *options.PngFile + ".");
+        if (options.SvgFile &&
+            !WriteBinary(*options.SvgFile, PictureAsSvg(picture, QStringLiteral("Feasible portfolios")).toStdString()))
+            return ReportFailure("Cannot write the chart to " + *options.SvgFile + ".");
     }
     if (options.TableFile) {
         const auto text = ListViewTabSeparatedText(ResultsTableColumns(), host.Rows);
@@ -366,9 +372,9 @@ const TCommandRegistration registration(
      "      optima, the density counts (densityHash: FNV-1a 64 over the counts, row by row from\n"
      "      the top, 4 little-endian bytes each), the chart bounds and the rate. --png writes\n"
      "      the final chart as the window shows it (with the exact long-only frontier unless\n"
-     "      --long-only-frontier 0), --table the composition table as the copy command puts it\n"
-     "      on the clipboard. An error of the run prints the application's message on stderr and\n"
-     "      exits with 2.",
+     "      --long-only-frontier 0), --svg the same picture as an SVG drawing, --table the\n"
+     "      composition table as the copy command puts it on the clipboard. An error of the run\n"
+     "      prints the application's message on stderr and exits with 2.",
      RunSimulate});
 
 }  // namespace

@@ -18,6 +18,7 @@ void PrintUsage(std::ostream& out)
             out << "      " << command.Description << "\n";
     }
     out << "  --help\n      Shows this text.\n";
+    out << "  --version\n      Shows the program's name and release.\n";
 }
 }  // namespace
 
@@ -30,6 +31,10 @@ int main(int argc, char** argv)
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage(std::cout);
+        return ExitOk;
+    }
+    if (args[0] == "--version") {
+        std::cout << "pelmora-cli " PELMORA_VERSION "\n";
         return ExitOk;
     }
     const auto it = Commands().find(args[0]);

@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace pelmora {
 
 // The user's settings: the annual risk-free rate, the observation periods per year, the colour
-// palette of the density image and five drawing options.
+// palette of the density image and five drawing options; and where the last workbook came from.
 class TParameters {
 public:
     double FRiskFreeRate = 0.0;  // annual, in percent: 3.5 means 3.5 % a year
@@ -17,6 +18,9 @@ public:
     // Draw the exact long-only efficient frontier with its minimum-variance and maximum-Sharpe
     // portfolios over the final picture of a run.
     bool FDrawLongOnlyFrontier = true;
+    // The folder of the workbook imported last, where the open dialog starts (UTF-8; empty:
+    // none yet). Kept in the settings file like the values above.
+    std::string FLastWorkbookFolder;
 };
 
 // The names of the palettes, in palette-number order (entry p is palette p + 1).

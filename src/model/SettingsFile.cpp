@@ -20,6 +20,7 @@ constexpr const char* KeyFrontier = "DrawShortSalesFrontier";
 constexpr const char* KeyPalette = "ColorPalette";
 // Added after the first seven keys, so that files written before it read as they always did.
 constexpr const char* KeyLongOnlyFrontier = "DrawLongOnlyFrontier";
+constexpr const char* KeyWorkbookFolder = "LastWorkbookFolder";
 
 fs::path UserConfigDir()
 {
@@ -77,6 +78,8 @@ void ReadSettings(const fs::path& file, TParameters& params, const TFormatSettin
     ReadBool(ini, KeyFrontier, params.FDrawShortSalesFrontier);
     ReadInteger(ini, KeyPalette, params.FColorPalette);
     ReadBool(ini, KeyLongOnlyFrontier, params.FDrawLongOnlyFrontier);
+    if (const char* text = ini.GetValue(SettingsSection, KeyWorkbookFolder, nullptr))
+        params.FLastWorkbookFolder = text;
 }
 
 bool WriteSettings(const fs::path& file, const TParameters& params, const TFormatSettings& fmt)
@@ -98,6 +101,10 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
     set(KeyFrontier, params.FDrawShortSalesFrontier ? "1" : "0");
     set(KeyPalette, std::to_string(params.FColorPalette));
     set(KeyLongOnlyFrontier, params.FDrawLongOnlyFrontier ? "1" : "0");
+    // A line break in a folder name would end the value early and leave the rest as a line of
+    // its own; such a folder is not remembered.
+    if (!params.FLastWorkbookFolder.empty() && params.FLastWorkbookFolder.find_first_of("\r\n") == std::string::npos)
+        set(KeyWorkbookFolder, params.FLastWorkbookFolder);
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), ec);
     return ini.SaveFile(file.c_str(), false) >= 0;

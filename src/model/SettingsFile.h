@@ -1,5 +1,6 @@
 #pragma once
-// The settings file Pelmora.ini: section [Parameters] with eight keys.
+// The settings file Pelmora.ini: section [Parameters] with the eight keys of the parameters,
+// then the folder of the last workbook.
 #include <filesystem>
 #include <string>
 
@@ -17,12 +18,14 @@ inline constexpr const char* SettingsSection = "Parameters";
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executableDir);
 
 // Reads the eight keys in order, each keeping the parameter's current value when the key is
-// missing or unparsable. A missing or unreadable file leaves everything as it is.
+// missing or unparsable, then the folder of the last workbook. A missing or unreadable file
+// leaves everything as it is.
 void ReadSettings(const std::filesystem::path& file, TParameters& params,
                   const TFormatSettings& fs = FormatSettings());
 
-// Writes the eight keys in order, creating the file, its folder and the section when missing
-// and keeping every other section and key. Returns false when the file could not be written.
+// Writes the eight keys in order, then the folder of the last workbook when there is one,
+// creating the file, its folder and the section when missing and keeping every other section
+// and key. Returns false when the file could not be written.
 bool WriteSettings(const std::filesystem::path& file, const TParameters& params,
                    const TFormatSettings& fs = FormatSettings());
 

@@ -126,17 +126,18 @@ QString TBrowseGridModel::GridCellText(int column, int row) const
 
 QString TBrowseGridModel::GridText() const
 {
-    QString text;
-    text.reserve(qsizetype(GridRowCount()) * GridColumnCount() * 9);
+    return QString::fromStdString(GridAsText(TDelimitedTextFormat::TabSeparated()));
+}
+
+std::string TBrowseGridModel::GridAsText(TDelimitedTextFormat format) const
+{
+    TDelimitedTextWriter text(format);
     for (int r = 0; r < GridRowCount(); ++r) {
-        for (int c = 0; c < GridColumnCount(); ++c) {
-            if (c > 0)
-                text += u'\t';
-            text += GridCellText(c, r);
-        }
-        text += QStringLiteral("\r\n");
+        for (int c = 0; c < GridColumnCount(); ++c)
+            text.Field(GridCellText(c, r).toStdString());
+        text.EndLine();
     }
-    return text;
+    return text.TakeText();
 }
 
 }  // namespace pelmora

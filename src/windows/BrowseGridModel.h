@@ -10,7 +10,9 @@
 #include <QColor>
 #include <QString>
 #include <memory>
+#include <string>
 
+#include "model/DelimitedText.h"
 #include "windows/BrowseSnapshot.h"
 
 namespace pelmora {
@@ -44,6 +46,8 @@ public:
     // The whole grid as the clipboard takes it: the cells of a row joined by tabs, every row
     // ended by CR LF.
     QString GridText() const;
+    // The whole grid as text in UTF-8, tab-separated or CSV.
+    std::string GridAsText(TDelimitedTextFormat format) const;
 
     // How many cell texts data() has produced; shows that cells are formatted on demand.
     qint64 FormattedCells() const { return FFormattedCells; }

@@ -15,6 +15,7 @@
 #include "widgets/ControlAnchors.h"
 #include "widgets/DayNumbers.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/MdiChildPlacement.h"
 #include "widgets/WindowConventions.h"
 #include "windows/BrowseGridModel.h"
@@ -122,6 +123,9 @@ void TfrmBrowseData::BuildControls()
     Copypriceschart1 = popup_Browse->addAction(QStringLiteral("Copy &prices chart"));
     Copypriceschart1->setObjectName(QStringLiteral("Copypriceschart1"));
     connect(Copypriceschart1, &QAction::triggered, this, &TfrmBrowseData::Copypriceschart1Click);
+    Savechartas1 = popup_Browse->addAction(QString::fromUtf8("Save chart &as\u2026"));
+    Savechartas1->setObjectName(QStringLiteral("Savechartas1"));
+    connect(Savechartas1, &QAction::triggered, this, &TfrmBrowseData::Savechartas1Click);
     connect(chart_Prices, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popup_Browse->popup(chart_Prices->mapToGlobal(pos)); });
 
@@ -136,9 +140,16 @@ void TfrmBrowseData::BuildControls()
     connect(Copypricesmatrix1, &QAction::triggered, this, &TfrmBrowseData::Copypricesmatrix1Click);
     connect(Copyreturnsmatrix1, &QAction::triggered, this, &TfrmBrowseData::Copyreturnsmatrix1Click);
     connect(Copyreturncorrelations1, &QAction::triggered, this, &TfrmBrowseData::Copyreturncorrelations1Click);
+    popup_Prices->addSeparator();
+    Savetableas1 = popup_Prices->addAction(QString::fromUtf8("Save table &as\u2026"));
+    Savetableas1->setObjectName(QStringLiteral("Savetableas1"));
+    connect(Savetableas1, &QAction::triggered, this, &TfrmBrowseData::Savetableas1Click);
+    FMenuGrid = grid_Prices;
     for (TBrowseGridView* grid : {grid_Prices, grid_Returns, grid_Correlations})
-        connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint& pos) { popup_Prices->popup(grid->viewport()->mapToGlobal(pos)); });
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& pos) {
+            FMenuGrid = grid;
+            popup_Prices->popup(grid->viewport()->mapToGlobal(pos));
+        });
 }
 
 void TfrmBrowseData::showEvent(QShowEvent* event)
@@ -225,6 +236,23 @@ void TfrmBrowseData::Copypriceschart1Click()
     data->setImageData(chart_Prices->ChartImage());
     data->setData(QStringLiteral("image/svg+xml"), chart_Prices->ChartSvg());
     QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TfrmBrowseData::Savechartas1Click()
+{
+    SaveChartAs(this, QStringLiteral("prices-chart"), chart_Prices->ChartImage(),
+                [this] { return chart_Prices->ChartSvg(); });
+}
+
+void TfrmBrowseData::Savetableas1Click()
+{
+    const TBrowseGridModel* model = FMenuGrid == grid_Returns        ? FReturnsModel
+                                    : FMenuGrid == grid_Correlations ? FCorrelationsModel
+                                                                     : FPricesModel;
+    const QString name = model == FReturnsModel        ? QStringLiteral("returns")
+                         : model == FCorrelationsModel ? QStringLiteral("correlations")
+                                                       : QStringLiteral("prices");
+    SaveTableAs(this, name, [model](TDelimitedTextFormat format) { return model->GridAsText(format); });
 }
 
 void TfrmBrowseData::Copypricesmatrix1Click() { PutTextOnClipboard(FPricesModel->GridText()); }

@@ -46,6 +46,10 @@ public slots:
     void Copypricesmatrix1Click();
     void Copyreturnsmatrix1Click();
     void Copyreturncorrelations1Click();
+    // "Save chart as…": the prices chart at its size. "Save table as…": the grid whose menu was
+    // opened last (the prices grid before any).
+    void Savechartas1Click();
+    void Savetableas1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +81,9 @@ private:
     QAction* Copypricesmatrix1 = nullptr;
     QAction* Copyreturnsmatrix1 = nullptr;
     QAction* Copyreturncorrelations1 = nullptr;
+    QAction* Savechartas1 = nullptr;
+    QAction* Savetableas1 = nullptr;
+    TBrowseGridView* FMenuGrid = nullptr;  // the grid the grid menu was opened on
 
     TBrowseGridModel* FPricesModel = nullptr;
     TBrowseGridModel* FReturnsModel = nullptr;

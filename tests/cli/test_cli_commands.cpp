@@ -30,6 +30,10 @@ TEST(CliCommands, HelpAndUsageErrors)
     EXPECT_NE(help.Out.find("sheets FILE"), std::string::npos);
     EXPECT_NE(help.Out.find("stats FILE [--sheet NAME]"), std::string::npos);
     EXPECT_NE(help.Out.find("English separators"), std::string::npos);
+    const TCliRun version = RunCli({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out.rfind("pelmora-cli ", 0), 0u) << version.Out;
+    EXPECT_TRUE(version.Err.empty());
 
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"stats"}, {"stats", OneSheet, "--sheet"}, {"stats", OneSheet, "--bogus"}, {"sheets"},

@@ -27,6 +27,22 @@ TCliRun Simulate(std::vector<std::string> args)
     return RunCli(args);
 }
 
+std::string Base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            group |= uint32_t(uint8_t(bytes[i + 2]));
+        for (std::size_t k = 0; k < 4; ++k)
+            text += i + k <= bytes.size() ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
 std::string Field(const std::string& json, const std::string& key)
 {
     const std::string quoted = "\"" + key + "\":";
@@ -63,8 +79,9 @@ TEST(SimulateCommand, ExactTurnsAreReproducibleFromTheSeed)
 TEST(SimulateCommand, ExhaustiveRunWritesTheTableAndTheChart)
 {
     const fs::path table = TempPath("simulate-table.tsv"), png = TempPath("simulate-chart.png");
+    const fs::path svg = TempPath("simulate-chart.svg");
     const TCliRun r = Simulate({Sample, "--portfolios", "3000", "--size", "300x200", "--risk-free", "-0.5", "--table",
-                                table.string(), "--png", png.string()});
+                                table.string(), "--png", png.string(), "--svg", svg.string()});
     ASSERT_EQ(r.Exit, 0) << r.Err;
     // Twelve assets: level 5 has C(16, 11) = 4368 compositions, so 3000 turns stay in it.
     EXPECT_EQ(Field(r.Out, "exhaustiveSteps"), "5");
@@ -84,8 +101,18 @@ TEST(SimulateCommand, ExhaustiveRunWritesTheTableAndTheChart)
     };
     EXPECT_EQ(be32(16), 300u);
     EXPECT_EQ(be32(20), 200u);
+
+    // The SVG drawing holds the same picture at the same size.
+    const std::string drawing = ReadWholeFile(svg);
+    EXPECT_NE(drawing.find(" width=\"300\" height=\"200\" viewBox=\"0 0 300 200\""), std::string::npos);
+    const std::string prefix = "xlink:href=\"data:image/png;base64,";
+    const std::size_t data = drawing.find(prefix);
+    ASSERT_NE(data, std::string::npos);
+    const std::size_t start = data + prefix.size();
+    EXPECT_EQ(drawing.substr(start, drawing.find('"', start) - start), Base64(image));
     fs::remove(table);
     fs::remove(png);
+    fs::remove(svg);
 }
 
 TEST(SimulateCommand, RunErrorsAndUsageErrors)

@@ -219,7 +219,8 @@ void TestBrowseData::gridMenuCopiesTheGridOfItsItem()
     QStringList captions;
     for (QAction* a : menu->actions())
         captions << a->text();
-    QCOMPARE(captions, QStringList({"Copy prices &matrix", "Copy returns matrix", "Copy return correlations matrix"}));
+    QCOMPARE(captions, QStringList({"Copy prices &matrix", "Copy returns matrix", "Copy return correlations matrix", "",
+                                    QString::fromUtf8("Save table &as\u2026")}));
     auto* item = w.findChild<QAction*>(action);
     QVERIFY(item);
     item->trigger();

@@ -13,17 +13,22 @@ namespace {
 
 const char* const DataImportCaption = "Data import";
 const char* const ImportErrorCaption = "Import error";
+const char* const NotEnoughMemoryText = "There is not enough memory to import this worksheet.";
 
-// Phase 1: the workbook and the worksheet to read. Any failure here ends the import without a
-// word, as a cancelled dialog does; the reader stays open for phase 2.
+// Phase 1: the workbook and the worksheet to read. A failure here ends the import without a
+// word, as a cancelled dialog does, for a file the open dialog offered; a file named in another
+// way gets the reader's message. The reader stays open for phase 2.
 struct TChosenWorksheet {
     std::unique_ptr<TWorkbookReader> Reader;
     std::string Name;
 };
 
+// `failure` tells how an import without a worksheet ended: Cancelled, or Failed after a message.
 std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::string& file,
-                                                const TWorkbookOpener& open)
+                                                const TWorkbookOpener& open, bool reportOpenErrors,
+                                                TImportResult& failure)
 {
+    failure = TImportResult::Cancelled;
     TChosenWorksheet chosen;
     std::vector<std::string> names;
     try {
@@ -31,7 +36,12 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
         if (!chosen.Reader)
             return std::nullopt;
         names = chosen.Reader->WorksheetNames();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (reportOpenErrors) {
+            const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+            host.ShowMessage(memory ? NotEnoughMemoryText : e.what(), ImportErrorCaption, TMessageIcon::Error);
+            failure = TImportResult::Failed;
+        }
         return std::nullopt;
     }
     if (names.empty())
@@ -61,18 +71,14 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
     fresh.CalculateMeansCorrelationsAndCovariances();
 }
 
-}  // namespace
-
-TImportResult ImportPricesWith(TImportHost& host, TAssetGroup& group, const TWorkbookOpener& open,
-                               const TFormatSettings& fs)
+// The import from the worksheet on, for a file chosen or named.
+TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::string& file, const TWorkbookOpener& open,
+                         const TFormatSettings& fs, bool reportOpenErrors)
 {
-    const std::optional<std::string> file = host.ChooseFile();
-    if (!file)
-        return TImportResult::Cancelled;
-
-    std::optional<TChosenWorksheet> chosen = ChooseWorksheet(host, *file, open);
+    TImportResult failure = TImportResult::Cancelled;
+    std::optional<TChosenWorksheet> chosen = ChooseWorksheet(host, file, open, reportOpenErrors, failure);
     if (!chosen)
-        return TImportResult::Cancelled;
+        return failure;
 
     // The new data is read into a group of its own and replaces the loaded one only when the
     // whole import has succeeded, so that a failing cell or a failing statistic never leaves
@@ -93,15 +99,14 @@ TImportResult ImportPricesWith(TImportHost& host, TAssetGroup& group, const TWor
         }
         FillGroup(fresh, table, fs);
     } catch (const std::bad_alloc&) {
-        host.ShowMessage("There is not enough memory to import this worksheet.", ImportErrorCaption,
-                         TMessageIcon::Error);
+        host.ShowMessage(NotEnoughMemoryText, ImportErrorCaption, TMessageIcon::Error);
         return TImportResult::Failed;
     } catch (const std::exception& e) {
         host.ShowMessage(e.what(), ImportErrorCaption, TMessageIcon::Error);
         return TImportResult::Failed;
     }
 
-    fresh.FReadFromFile = *file;
+    fresh.FReadFromFile = file;
     group.TakeLoadedDataFrom(fresh);
     host.SetStatusText("Assets: " + FormatN(group.FCount, 0, fs) + " ; Price observations: " +
                        FormatN(group.FDates.FRowCount, 0, fs) + " ; File: " + group.FReadFromFile);
@@ -111,9 +116,26 @@ TImportResult ImportPricesWith(TImportHost& host, TAssetGroup& group, const TWor
     return TImportResult::Imported;
 }
 
+}  // namespace
+
+TImportResult ImportPricesWith(TImportHost& host, TAssetGroup& group, const TWorkbookOpener& open,
+                               const TFormatSettings& fs)
+{
+    const std::optional<std::string> file = host.ChooseFile();
+    if (!file)
+        return TImportResult::Cancelled;
+    return ImportFile(host, group, *file, open, fs, false);
+}
+
 TImportResult ImportPrices(TImportHost& host, TAssetGroup& group, const TFormatSettings& fs)
 {
     return ImportPricesWith(host, group, &OpenWorkbook, fs);
+}
+
+TImportResult ImportPricesFromFile(TImportHost& host, TAssetGroup& group, const std::string& file,
+                                   const TFormatSettings& fs)
+{
+    return ImportFile(host, group, file, &OpenWorkbook, fs, true);
 }
 
 }  // namespace pelmora

@@ -34,4 +34,11 @@ enum class TImportResult { Cancelled, Refused, Failed, Imported };
 TImportResult ImportPrices(TImportHost& host, TAssetGroup& group,
                            const TFormatSettings& fs = FormatSettings());
 
+// The import of a file named without the open dialog (on the program's command line, or dropped
+// on the main window): the same steps and messages from the worksheet dialog on. A file that the
+// open dialog would not have offered (missing, unreadable, or no workbook that the readers know)
+// gets the reader's message in the "Import error" box instead of ending the import silently.
+TImportResult ImportPricesFromFile(TImportHost& host, TAssetGroup& group, const std::string& file,
+                                   const TFormatSettings& fs = FormatSettings());
+
 }  // namespace pelmora

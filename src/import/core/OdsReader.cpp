@@ -367,7 +367,7 @@ void TOdsScan::StartCell(const TCellAttributes& a)
         FKind = TCellKind::Number;
         break;
     case TValueType::Date:
-        if (!ParseOdfDate(a.DateValue, FValue))
+        if (!ParseIsoDate(a.DateValue, FValue))
             Damaged("has the cell " + CellName() + " with the invalid date '" + std::string(a.DateValue) + "'");
         FKind = TCellKind::Date;
         break;

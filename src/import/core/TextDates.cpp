@@ -90,13 +90,13 @@ bool IsoDay(std::string_view text, double& dayNumber)
 
 }  // namespace
 
-bool ParseOdfDate(std::string_view text, double& dayNumber)
+bool ParseIsoDate(std::string_view text, double& dayNumber)
 {
     if (!IsoDay(text, dayNumber))
         return false;
     std::size_t at = 10;
     double fraction = 0;
-    if (at < text.size() && text[at] == 'T') {
+    if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
         ++at;
         if (!TimeOfDay(text, at, fraction))
             return false;

@@ -5,9 +5,11 @@
 
 namespace pelmora {
 
-// An OpenDocument date value: "2024-01-31" or "2024-01-31T12:30:00.5", a time zone after it
-// ignored (the day number is the local date and time). False when the text is no such date.
-bool ParseOdfDate(std::string_view text, double& dayNumber);
+// An ISO 8601 date as workbooks store date cells (OpenDocument's date values, Office Open XML's
+// cells of the date type): "2024-01-31", "2024-01-31T12:30:00.5" (or a blank for the "T"), a
+// time zone after it ignored (the day number is the local date and time). False when the text
+// is no such date or names a day the calendar does not have.
+bool ParseIsoDate(std::string_view text, double& dayNumber);
 
 // An OpenDocument time value, a duration such as "PT12H30M00S" or "P1DT2H", as days.
 bool ParseOdfDuration(std::string_view text, double& days);

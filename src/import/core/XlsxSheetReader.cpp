@@ -1,6 +1,6 @@
 #include "import/core/XlsxSheetReader.h"
 
-#include "import/core/IsoDate.h"
+#include "import/core/TextDates.h"
 #include "import/core/XlsxParts.h"
 #include "import/core/XlsxPlainCells.h"
 #include "import/core/XmlNumbers.h"
@@ -315,6 +315,10 @@ void TSheetScan::EndCell()
         case TXlsxCellType::IsoDate:
             if (!ParseIsoDate(Trim(FValue), cell.Value))
                 Damaged("has the cell " + CellName() + " with the invalid date '" + FValue + "'");
+            // The 1900 date system counts a 29 February 1900 that never was: its days before
+            // March 1900 are one lower than the day count.
+            if (cell.Value >= 1 && cell.Value < 61)
+                cell.Value -= 1;
             cell.Kind = TCellKind::Date;
             break;
         case TXlsxCellType::Number:

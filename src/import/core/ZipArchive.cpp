@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "import/core/WorkbookError.h"
+#include "import/core/ZipInflate.h"
 #include "import/core/ZipPrefetch.h"
 
 namespace pelmora {
@@ -35,18 +36,25 @@ std::string OpenErrorMessage(const std::string& name, zip_error_t* error)
 
 class TZipPartStream final : public TByteSource {
 public:
+    // With an inflater the file gives the packed bytes and the inflater unpacks them.
     TZipPartStream(const TZipArchive& archive, zip_file_t* file, std::string name, uint64_t packedSize,
-                   uint64_t maxSize)
+                   uint64_t maxSize, bool inflateHere = false, bool deflated = false)
         : FArchive(archive), FFile(file), FName(std::move(name)), FPackedSize(packedSize), FMaxSize(maxSize)
     {
+        if (inflateHere)
+            FInflater = std::make_unique<TRawInflater>(FFile, deflated, FName);
     }
-    ~TZipPartStream() override { zip_fclose(FFile); }
+    ~TZipPartStream() override
+    {
+        FInflater.reset();
+        zip_fclose(FFile);
+    }
 
     std::size_t Read(char* buffer, std::size_t size) override
     {
         if (FDone || size == 0)
             return 0;
-        const zip_int64_t got = zip_fread(FFile, buffer, size);
+        const zip_int64_t got = FInflater ? zip_int64_t(FInflater->Read(buffer, size)) : zip_fread(FFile, buffer, size);
         if (got < 0)
             throw EWorkbookError("The workbook is damaged: the part " + FName + " cannot be unpacked (" +
                                  zip_file_strerror(FFile) + ").");
@@ -78,6 +86,7 @@ private:
     uint64_t FMaxSize;
     uint64_t FUnpacked = 0;
     bool FDone = false;
+    std::unique_ptr<TRawInflater> FInflater;
 };
 
 TZipArchive TZipArchive::OpenFile(const std::string& path, const TZipLimits& limits)
@@ -177,20 +186,33 @@ std::unique_ptr<TByteSource> TZipArchive::OpenPart(const std::string& partName, 
     if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &stat) != 0)
         throw EWorkbookError("The workbook is damaged: the part " + partName + " cannot be read (" +
                              zip_strerror(FArchive) + ").");
-    zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), 0);
+    const uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    // For a part of a megabyte or so (packed some eight-fold) a thread costs more than it saves.
+    readAhead = readAhead && packed >= (uint64_t(1) << 20) / 8;
+    // A stored or deflated part read ahead is inflated on the reading thread and its CRC checked
+    // on the scanning one (ZipInflate.h); libzip unpacks any other part itself.
+    constexpr zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    const bool inflateHere = readAhead && (stat.valid & needed) == needed &&
+                             stat.encryption_method == ZIP_EM_NONE &&
+                             (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE);
+    zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), inflateHere ? ZIP_FL_COMPRESSED : 0);
     if (!file)
         throw EWorkbookError("The workbook is damaged: the part " + partName + " cannot be unpacked (" +
                              zip_strerror(FArchive) + ").");
-    const uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    auto stream = std::make_unique<TZipPartStream>(*this, file, partName, packed, FLimits.MaxPartSize);
-    // For a part of a megabyte or so (packed some eight-fold) a thread costs more than it saves.
-    if (!readAhead || packed < (uint64_t(1) << 20) / 8)
+    auto stream = std::make_unique<TZipPartStream>(*this, file, partName, packed, FLimits.MaxPartSize, inflateHere,
+                                                   stat.comp_method == ZIP_CM_DEFLATE);
+    if (!readAhead)
         return stream;
+    std::unique_ptr<TByteSource> ahead;
     try {
-        return std::make_unique<TPrefetchSource>(std::move(stream));
+        ahead = std::make_unique<TPrefetchSource>(std::move(stream));
     } catch (const std::system_error&) {
         throw EWorkbookError("Cannot start a thread to read the workbook " + FDisplayName + ".");
     }
+    if (!inflateHere)
+        return ahead;
+    return std::make_unique<TCrcCheckedSource>(std::move(ahead), uint32_t(stat.crc), stat.size, partName);
 }
 
 std::string TZipArchive::ReadPart(const std::string& partName, uint64_t maxSize) const

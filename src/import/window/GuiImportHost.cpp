@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "import/window/frm_SelectSheet.h"
 #include "widgets/DialogSeam.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/MessageBoxes.h"
 
 namespace pelmora {
@@ -23,15 +25,25 @@ std::optional<std::string> TGuiImportHost::ChooseFile()
     dialog.setDefaultSuffix(QStringLiteral("xls"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!FLastFileName.isEmpty())
+    if (!FLastFileName.isEmpty()) {
         dialog.selectFile(FLastFileName);
-    if (ExecDialog(dialog) != QDialog::Accepted)
+    } else if (FLastFolder && !FLastFolder->empty()) {
+        const QString folder = QString::fromStdString(*FLastFolder);
+        if (QFileInfo(folder).isDir())
+            dialog.setDirectory(folder);
+    }
+    const std::optional<QString> file = ChooseFileIn(dialog);
+    if (!file)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty())
-        return std::nullopt;
-    FLastFileName = files.front();
+    RememberFile(*file);
     return FLastFileName.toStdString();
+}
+
+void TGuiImportHost::RememberFile(const QString& file)
+{
+    FLastFileName = file;
+    if (FLastFolder)
+        *FLastFolder = QFileInfo(file).absolutePath().toStdString();
 }
 
 std::string TGuiImportHost::ChooseWorksheet(const std::vector<std::string>& names)

@@ -1,10 +1,12 @@
 #pragma once
 // The import's dialogs and messages on screen: the open dialog (which remembers the last file
-// chosen), the worksheet dialog, the message boxes and the main window's status text.
+// chosen, and opens in the folder of the last workbook), the worksheet dialog, the message boxes
+// and the main window's status text.
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "import/core/ImportProcedure.h"
 
@@ -26,6 +28,12 @@ public:
 
     // The file name the open dialog proposes next time.
     QString LastFileName() const { return FLastFileName; }
+    // Where the folder of the last workbook is kept across sessions (the settings file's value);
+    // the open dialog starts there until a file has been chosen in this session.
+    void KeepLastFolderIn(std::string* folder) { FLastFolder = folder; }
+    // A workbook imported without the open dialog (named on the command line, dropped): the
+    // dialog proposes it next time.
+    void RememberFile(const QString& file);
 
     static constexpr const char* OpenDialogTitle = "Load historical prices from Excel file";
     static constexpr const char* OpenDialogFilter = "Excel documents (*.xls*)";
@@ -38,6 +46,7 @@ private:
     TStatusSink FStatus;
     TDialogPlace FPlaceDialog;
     QString FLastFileName;
+    std::string* FLastFolder = nullptr;
 };
 
 }  // namespace pelmora

@@ -16,6 +16,7 @@
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/chart/core/ChartGeometry.h"
+#include "optimization/chart/draw/PictureSvg.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
@@ -23,6 +24,7 @@
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
 #include "widgets/HighlightedTab.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/MdiChildPlacement.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/SimulationGuard.h"
@@ -170,6 +172,13 @@ void TfrmOptimization::BuildControls()
     Copycompositiontable1->setObjectName(QStringLiteral("Copycompositiontable1"));
     connect(Copycharttoclipboard1, &QAction::triggered, this, &TfrmOptimization::Copycharttoclipboard1Click);
     connect(Copycompositiontable1, &QAction::triggered, this, &TfrmOptimization::Copycompositiontable1Click);
+    popupOptimization->addSeparator();
+    Savechartas1 = popupOptimization->addAction(QString::fromUtf8("Save chart &as\u2026"));
+    Savechartas1->setObjectName(QStringLiteral("Savechartas1"));
+    Savetableas1 = popupOptimization->addAction(QString::fromUtf8("Save ta&ble as\u2026"));
+    Savetableas1->setObjectName(QStringLiteral("Savetableas1"));
+    connect(Savechartas1, &QAction::triggered, this, &TfrmOptimization::Savechartas1Click);
+    connect(Savetableas1, &QAction::triggered, this, &TfrmOptimization::Savetableas1Click);
     connect(img_RiskReturnGraph, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupOptimization->popup(img_RiskReturnGraph->mapToGlobal(pos)); });
     connect(listview_Results, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -334,6 +343,26 @@ void TfrmOptimization::Copycharttoclipboard1Click()
         clipboard->clear();
     else
         clipboard->setImage(FRenderer.Picture);
+}
+
+void TfrmOptimization::Savechartas1Click()
+{
+    const QImage picture = FRenderer.Picture;
+    SaveChartAs(this, QStringLiteral("feasible-portfolios"), picture,
+                [&picture] { return PictureAsSvg(picture, QStringLiteral("Feasible portfolios")); });
+}
+
+void TfrmOptimization::Savetableas1Click()
+{
+    // The table of the page shown, as the copy command takes it.
+    TReportListView* table = ShownTable();
+    if (table->ListModel()->Columns().empty()) {
+        // Before the first run the list has no columns: an empty table.
+        SaveTableAs(this, QString(), {});
+        return;
+    }
+    SaveTableAs(this, table == listview_Exact ? QStringLiteral("exact-optimum") : QStringLiteral("portfolio-composition"),
+                [table](TDelimitedTextFormat format) { return table->Text(format); });
 }
 
 void TfrmOptimization::Copycompositiontable1Click()

@@ -71,6 +71,9 @@ public slots:
     void btn_StartDrawingClick();
     void Copycharttoclipboard1Click();
     void Copycompositiontable1Click();
+    // "Save chart as…" and "Save table as…": the chart as it is shown, the table in its order.
+    void Savechartas1Click();
+    void Savetableas1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,6 +115,8 @@ private:
     QMenu* popupOptimization = nullptr;
     QAction* Copycharttoclipboard1 = nullptr;
     QAction* Copycompositiontable1 = nullptr;
+    QAction* Savechartas1 = nullptr;
+    QAction* Savetableas1 = nullptr;
 };
 
 }  // namespace pelmora

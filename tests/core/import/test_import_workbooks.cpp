@@ -10,6 +10,7 @@
 
 #include "ImportTestSupport.h"
 #include "import/core/ImportProcedure.h"
+#include "support/TempPath.h"
 
 using namespace pelmora;
 using pelmora::test::ExpectOneMessage;
@@ -235,6 +236,60 @@ TEST(ImportTextTable, BadTablesLeaveTheLoadedDataAlone)
                                                                                             : TMessageIcon::Warning);
         EXPECT_EQ(group.FReadFromFile, previous);
         EXPECT_EQ(group.FCount, 6);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A file named on the command line or dropped on the main window goes through the same import
+// from the worksheet dialog on; what the open dialog would not have offered gets a message.
+TEST(ImportNamedFile, SameStepsWithoutTheOpenDialog)
+{
+    TRecordingHost host;
+    host.File = std::nullopt;  // the open dialog is never asked
+    host.WorksheetAnswer = "Prices";
+    TAssetGroup group;
+    const std::string several = FixtureDir + "edge_cases.ods";
+    ASSERT_EQ(ImportPricesFromFile(host, group, several, TFormatSettings::English()), TImportResult::Imported);
+    ASSERT_EQ(host.WorksheetLists.size(), 1u);
+    EXPECT_EQ(host.WorksheetLists[0].front(), "Prices");
+    EXPECT_EQ(group.FReadFromFile, several);
+    EXPECT_EQ(host.StatusTexts, std::vector<std::string>{"Assets: 2 ; Price observations: 10 ; File: " + several});
+    ExpectOneMessage(host, "Data successfully imported.\r\n10 observations for 2 assets", "Data import",
+                     TMessageIcon::Information);
+
+    // The worksheet dialog cancelled: nothing changes, no word.
+    host = TRecordingHost();
+    EXPECT_EQ(ImportPricesFromFile(host, group, FixtureDir + "edge_cases.xlsx", TFormatSettings::English()),
+              TImportResult::Cancelled);
+    EXPECT_TRUE(host.Messages.empty());
+    EXPECT_EQ(group.FReadFromFile, several);
+}
+
+TEST(ImportNamedFile, FilesThatCannotBeOpenedAreReported)
+{
+    const auto dir = pelmora::test::TempPath("named");
+    std::filesystem::create_directories(dir);
+    const std::string missing = (dir / "missing.xlsx").string();
+    const std::string picture = (dir / "chart.png").string();
+    std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {missing, "Cannot open the file " + missing + ": No such file or directory"},
+        {picture, "The file " + picture + " is not an Excel workbook (.xls, .xlsx or .xlsm), an OpenDocument "
+                                          "spreadsheet (.ods) or a text table (.csv or .txt)."},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file);
+        TRecordingHost host;
+        TAssetGroup group;
+        EXPECT_EQ(ImportPricesFromFile(host, group, file, TFormatSettings::English()), TImportResult::Failed);
+        ExpectOneMessage(host, message, "Import error", TMessageIcon::Error);
+        EXPECT_EQ(group.FCount, 0);
+
+        // Chosen in the open dialog, the same file ends the import without a word, as before.
+        host = TRecordingHost();
+        host.File = file;
+        EXPECT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Cancelled);
+        EXPECT_TRUE(host.Messages.empty());
     }
     std::filesystem::remove_all(dir);
 }

@@ -227,6 +227,28 @@ TEST(XlsxReader, AcceptsEveryWellFormedSpellingOfACell)
     }
 }
 
+// Cells of the date type hold ISO 8601 text; they read as the day numbers of the 1900 date
+// system, which counts a 29 February 1900 and so runs one ahead of the calendar until March 1900.
+TEST(XlsxReader, ReadsIsoDateCellsInTheWorkbooksDateSystem)
+{
+    const std::string head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row>";
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"1900-01-01", 1},       {"1900-02-28", 59},  {"1900-03-01", 61},
+        {"2020-01-31T12:00:00", 43861.5}, {" 2020-01-31 06:00 ", 43861.25},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& [text, dayNumber] = cases[i];
+        SCOPED_TRACE(text);
+        const std::string row = "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>" + text + "</v></c></row>";
+        const TWorksheetTable table = Read(
+            WithParts("handmade.xlsx", "isodate" + std::to_string(i) + ".xlsx",
+                      {{"xl/worksheets/sheet1.xml", SheetXml(head + row)}}),
+            "Quirks");
+        ASSERT_EQ(table.Kind(1, 0), TCellKind::Date);
+        EXPECT_EQ(table.Value(1, 0), dayNumber);
+    }
+}
+
 TEST(XlsxReader, ReadsWorkbooksHeldInMemoryAndUnderAnyName)
 {
     const std::string bytes = ReadBytes(Fixture("handmade.xlsx"));

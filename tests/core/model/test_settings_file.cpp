@@ -119,6 +119,27 @@ TEST_F(SettingsFileTest, WritingKeepsOtherSectionsAndValuesReadBack)
     EXPECT_FALSE(back.FDrawLongOnlyFrontier);
 }
 
+TEST_F(SettingsFileTest, TheLastWorkbookFolderFollowsTheParameters)
+{
+    TParameters params;
+    params.FLastWorkbookFolder = "/home/ana/Kurse 2024/Ölpreise";
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
+    const std::string text = Read();
+    EXPECT_NE(text.find("ColorPalette=1\nDrawLongOnlyFrontier=1\nLastWorkbookFolder=/home/ana/Kurse 2024/Ölpreise\n"), std::string::npos)
+        << text;
+    TParameters back;
+    ReadSettings(FFile, back, TFormatSettings::English());
+    EXPECT_EQ(back.FLastWorkbookFolder, params.FLastWorkbookFolder);
+
+    // A folder whose name holds a line break is not written; the one in the file stays.
+    params.FLastWorkbookFolder = "/tmp/two\nlines";
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
+    TParameters again;
+    ReadSettings(FFile, again, TFormatSettings::English());
+    EXPECT_EQ(again.FLastWorkbookFolder, "/home/ana/Kurse 2024/Ölpreise");
+    EXPECT_EQ(Read().find("lines"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, AFailedWriteReportsFalseAndOddFilesDoNotStopTheProgram)
 {
     TParameters params;

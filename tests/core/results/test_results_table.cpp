@@ -80,6 +80,20 @@ TEST(ResultsTable, CopiedTextForTwoAssets)
               "2\tbeta\t20.00%\t90.00%\r\n"
               "2\tOptimum StdDev | Sharpe\t0.45%\t0.12\r\n");
 
+    // Saved as CSV in the locale: its separator, and quotes where a field holds it.
+    group->SharpeOptimum = 1234.5;
+    EXPECT_EQ(ListViewText(ResultsTableColumns(), ResultsTableRows(*group, TFormatSettings::German()),
+                           TDelimitedTextFormat::Csv(TFormatSettings::German())),
+              "ID;Asset;Optimum Min StdDev;Optimum Max Sharpe\r\n"
+              "1;Alpha Fund;80,00%;10,00%\r\n"
+              "2;beta;20,00%;90,00%\r\n"
+              "2;Optimum StdDev | Sharpe;0,45%;1.234,50\r\n");
+    const auto english = ListViewText(ResultsTableColumns(), ResultsTableRows(*group, TFormatSettings::English()),
+                                      TDelimitedTextFormat::Csv(TFormatSettings::English()));
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->substr(english->rfind("\r\n", english->size() - 3) + 2),
+              "2,Optimum StdDev | Sharpe,0.45%,\"1,234.50\"\r\n");
+
     // Before any run the list has no columns and no rows.
     EXPECT_EQ(ListViewTabSeparatedText({}, {}), std::optional<std::string>(""));
     // A row short of sub-items fails the whole copy.

@@ -4,26 +4,25 @@
 
 namespace pelmora {
 
-std::optional<std::string> ListViewTabSeparatedText(const std::vector<TListColumn>& columns,
-                                                    const std::vector<TListRow>& rows)
+std::optional<std::string> ListViewText(const std::vector<TListColumn>& columns, const std::vector<TListRow>& rows,
+                                        TDelimitedTextFormat format)
 {
-    std::string text;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        text += columns[c].Caption;
-        text += c + 1 < columns.size() ? "\t" : "\r\n";
-    }
-    const std::size_t cells = columns.empty() ? 0 : columns.size() - 1;
+    if (columns.empty())
+        return std::string();
+    TDelimitedTextWriter text(format);
+    for (const TListColumn& column : columns)
+        text.Field(column.Caption);
+    text.EndLine();
+    const std::size_t cells = columns.size() - 1;
     for (const TListRow& row : rows) {
         if (row.SubItems.size() < cells)
             return std::nullopt;
-        text += row.Caption;
-        text += '\t';
-        for (std::size_t c = 0; c < cells; ++c) {
-            text += row.SubItems[c];
-            text += c + 1 < cells ? "\t" : "\r\n";
-        }
+        text.Field(row.Caption);
+        for (std::size_t c = 0; c < cells; ++c)
+            text.Field(row.SubItems[c]);
+        text.EndLine();
     }
-    return text;
+    return text.TakeText();
 }
 
 }  // namespace pelmora

@@ -1,17 +1,24 @@
 #pragma once
-// A report-style list as tab-separated text for the clipboard: the header line with the column
-// captions, then every row in its display order, each line ended by "\r\n".
+// A report-style list as text: the header line with the column captions, then every row in its
+// display order, each line ended by "\r\n". Tab-separated for the clipboard, or CSV for a file.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/DelimitedText.h"
 #include "optimization/results/core/ListViewTable.h"
 
 namespace pelmora {
 
 // std::nullopt when a row has fewer sub-items than columns - 1: the copy then puts nothing on
 // the clipboard. A list without columns gives an empty text.
-std::optional<std::string> ListViewTabSeparatedText(const std::vector<TListColumn>& columns,
-                                                    const std::vector<TListRow>& rows);
+std::optional<std::string> ListViewText(const std::vector<TListColumn>& columns, const std::vector<TListRow>& rows,
+                                        TDelimitedTextFormat format);
+
+inline std::optional<std::string> ListViewTabSeparatedText(const std::vector<TListColumn>& columns,
+                                                           const std::vector<TListRow>& rows)
+{
+    return ListViewText(columns, rows, TDelimitedTextFormat::TabSeparated());
+}
 
 }  // namespace pelmora

@@ -75,4 +75,9 @@ std::optional<std::string> TReportListView::TabSeparatedText() const
     return ListViewTabSeparatedText(FModel->Columns(), FModel->Rows());
 }
 
+std::optional<std::string> TReportListView::Text(TDelimitedTextFormat format) const
+{
+    return ListViewText(FModel->Columns(), FModel->Rows(), format);
+}
+
 }  // namespace pelmora

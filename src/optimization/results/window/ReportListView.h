@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "model/DelimitedText.h"
 #include "optimization/results/window/ReportListModel.h"
 
 namespace pelmora {
@@ -33,6 +34,8 @@ public:
 
     // The list as tab-separated text with CR LF line ends; std::nullopt when a row is short.
     std::optional<std::string> TabSeparatedText() const;
+    // The list in its display order as tab-separated text or CSV.
+    std::optional<std::string> Text(TDelimitedTextFormat format) const;
 
 private:
     TReportListModel* FModel;
