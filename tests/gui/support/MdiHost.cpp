@@ -1,5 +1,6 @@
 #include "support/MdiHost.h"
 
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -22,6 +23,7 @@ TMdiHost::TMdiHost(QSize size, int ribbonHeight) : Area(new QMdiArea)
 QMdiSubWindow* TMdiHost::Open(QWidget* child)
 {
     QMdiSubWindow* sub = Area->addSubWindow(child);
+    sub->setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));  // as the main window gives its children
     sub->show();
     return sub;
 }
