@@ -1,6 +1,7 @@
 #pragma once
 // A host without a window for the simulation tests, and asset groups built from given
 // statistics.
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,16 @@
 #include "optimization/core/RunState.h"
 
 namespace pelmora::test {
+
+// The bits of a double, for comparisons that must hold bit for bit (NaN payloads, signed zeros).
+inline uint64_t Bits(double x) { return std::bit_cast<uint64_t>(x); }
+inline std::vector<uint64_t> Bits(const std::vector<double>& v)
+{
+    std::vector<uint64_t> b;
+    for (double x : v)
+        b.push_back(Bits(x));
+    return b;
+}
 
 // Means and a covariance matrix, given row by row (n x n); the assets are named A, B, C ...
 inline std::unique_ptr<TAssetGroup> MakeGroup(const std::vector<double>& means, const std::vector<double>& cov)

@@ -26,13 +26,6 @@ using namespace pelmora::test;
 
 namespace {
 
-uint64_t Bits(double x)
-{
-    uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 TEST(AbsorbingFloor, IsThePowerOfTwoFromWhichATermCannotMoveASum)
 {
     const double infinity = std::numeric_limits<double>::infinity();

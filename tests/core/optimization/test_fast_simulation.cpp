@@ -25,21 +25,6 @@ using namespace pelmora::test;
 
 namespace {
 
-uint64_t Bits(double x)
-{
-    uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-std::vector<uint64_t> Bits(const std::vector<double>& v)
-{
-    std::vector<uint64_t> b;
-    for (double x : v)
-        b.push_back(Bits(x));
-    return b;
-}
-
 // The fake host, keeping the density counts as the run leaves them: at the final picture, or,
 // after an error, when the end steps set the button back (before the matrix is released).
 class TRecordingHost : public TFakeRunHost {
