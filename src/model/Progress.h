@@ -30,7 +30,7 @@ public:
 class TProgressTicker {
 public:
     // Reports to `progress` (none: the ticker does nothing) once every `interval` units.
-    TProgressTicker(TProgress* progress, TProgressStage stage, int64_t total = 0, int64_t interval = 16384)
+    TProgressTicker(TProgress* progress, TProgressStage stage, int64_t total = 0, int64_t interval = 4096)
         : FProgress(progress), FStage(stage), FTotal(total), FInterval(interval),
           FNext(progress ? interval : std::numeric_limits<int64_t>::max())
     {
