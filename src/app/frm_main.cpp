@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/CommandBar.h"
+#include "app/SettingsAtExit.h"
 #include "app/frm_about.h"
 #include "import/core/ImportProcedure.h"
 #include "import/window/GuiImportHost.h"
@@ -258,7 +259,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     try {
-        WriteSettings(FSettingsFile, Parameters());
+        SaveSettingsAtExit(this, FSettingsFile);
     } catch (...) {
         // the program ends all the same
     }
