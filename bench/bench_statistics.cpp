@@ -35,5 +35,11 @@ void BM_MeansCorrelationsAndCovariances(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_MeansCorrelationsAndCovariances)->Args({500, 2500})->Args({200, 5000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeansCorrelationsAndCovariances)
+    ->Args({500, 2500})
+    ->Args({200, 5000})
+    ->Args({1000, 750})
+    ->Args({4000, 750})
+    ->Args({4000, 3})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

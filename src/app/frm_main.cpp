@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "app/CommandBar.h"
+#include "app/SettingsAtExit.h"
 #include "app/frm_about.h"
 #include "import/core/ImportProcedure.h"
 #include "import/window/GuiImportHost.h"
@@ -333,7 +334,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     try {
-        WriteSettings(FSettingsFile, Parameters());
+        SaveSettingsAtExit(this, FSettingsFile);
     } catch (...) {
         // the program ends all the same
     }

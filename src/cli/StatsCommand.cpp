@@ -34,9 +34,9 @@ void WriteColumn(TJsonWriter& json, const TRealMatrix& m)
     json.EndArray();
 }
 
-std::string StatsJson(const TAssetGroup& g, const std::string& file, const std::string& sheet)
+void WriteStatsJson(std::ostream& out, const TAssetGroup& g, const std::string& file, const std::string& sheet)
 {
-    TJsonWriter json;
+    TJsonWriter json(out);
     json.BeginObject();
     json.Key("file").String(file);
     json.Key("sheet").String(sheet);
@@ -62,7 +62,7 @@ std::string StatsJson(const TAssetGroup& g, const std::string& file, const std::
     json.Key("correlations");
     WriteMatrix(json, g.FCorrelations);
     json.EndObject();
-    return json.Text();
+    json.Finish();
 }
 
 int RunStats(const std::vector<std::string>& args)
@@ -84,7 +84,8 @@ int RunStats(const std::vector<std::string>& args)
     if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet))
         return ReportFailure(*problem);
 
-    std::cout << StatsJson(group, file, sheet) << '\n';
+    WriteStatsJson(std::cout, group, file, sheet);
+    std::cout << '\n';
     std::cout.flush();
     return std::cout ? ExitOk : ExitFailure;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/Asset.h"
+#include "model/Progress.h"
 #include "model/RealMatrix.h"
 
 namespace pelmora {
@@ -44,7 +45,8 @@ public:
     void CalculateReturnsFromPrices();
     // Means, covariances and pairwise correlations from the returns. Raises EInvalidOp when a
     // pair's standard deviations multiply to zero; everything written before it stays.
-    void CalculateMeansCorrelationsAndCovariances();
+    // `progress` hears how far the pairs have come and may stop the work (EOperationCancelled).
+    void CalculateMeansCorrelationsAndCovariances(TProgress* progress = nullptr);
 
     // Moves the loaded data of another group (assets, dates, statistics, weight arrays, optimum
     // values and file name) into this one, leaving the other empty. A load fills a fresh group

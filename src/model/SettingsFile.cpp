@@ -1,9 +1,14 @@
 #include "model/SettingsFile.h"
 
 #include <SimpleIni.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace pelmora {
@@ -31,6 +36,56 @@ fs::path UserConfigDir()
     return {};
 }
 
+// The whole content of a regular file; nothing for a file that is missing or cannot be read, and
+// for anything but a regular file: a folder reports its size as the largest offset, a pipe or a
+// device may never end. `whyNot` gets the reason. The file is opened before it is checked, so
+// that what is checked is what is read, and without waiting, so that a pipe cannot block.
+std::optional<std::string> ReadRegularFile(const fs::path& file, std::string* whyNot = nullptr)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (whyNot)
+            *whyNot = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (whyNot)
+            *whyNot = "it is not a regular file";
+    } else {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                text->append(buffer, std::size_t(got));
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                if (whyNot)
+                    *whyNot = std::strerror(errno);
+                text.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// Whether an existing file can be opened for writing, without changing it.
+bool CanWriteExisting(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular;
+}
+
 void ReadInteger(const CSimpleIniA& ini, const char* key, int32_t& field)
 {
     if (const char* text = ini.GetValue(SettingsSection, key, nullptr)) {
@@ -48,23 +103,37 @@ void ReadBool(const CSimpleIniA& ini, const char* key, bool& field)
 }
 }  // namespace
 
+fs::path UserSettingsFilePath()
+{
+    const fs::path config = UserConfigDir();
+    if (config.empty())
+        return {};
+    return config / "Pelmora" / SettingsFileName;
+}
+
 fs::path SettingsFilePath(const fs::path& executableDir)
 {
     const fs::path portable = executableDir / SettingsFileName;
+    const fs::path user = UserSettingsFilePath();
     std::error_code ec;
-    if (fs::exists(portable, ec) || access(executableDir.c_str(), W_OK) == 0)
+    if (fs::exists(portable, ec)) {
+        if (!user.empty() && !CanWriteExisting(portable) && fs::exists(user, ec))
+            return user;
         return portable;
-    const fs::path config = UserConfigDir();
-    if (config.empty())
+    }
+    if (access(executableDir.c_str(), W_OK) == 0 || user.empty())
         return portable;
-    return config / "Pelmora" / SettingsFileName;
+    return user;
 }
 
 void ReadSettings(const fs::path& file, TParameters& params, const TFormatSettings& fmt)
 {
+    const std::optional<std::string> text = ReadRegularFile(file);
+    if (!text)
+        return;
     CSimpleIniA ini;  // key names are matched without regard to case
     ini.SetUnicode(true);
-    if (ini.LoadFile(file.c_str()) < 0)
+    if (ini.LoadData(*text) < 0)
         return;
     if (const char* text = ini.GetValue(SettingsSection, KeyRiskFree, nullptr)) {
         double parsed = 0.0;
@@ -82,14 +151,26 @@ void ReadSettings(const fs::path& file, TParameters& params, const TFormatSettin
         params.FLastWorkbookFolder = text;
 }
 
-bool WriteSettings(const fs::path& file, const TParameters& params, const TFormatSettings& fmt)
+bool WriteSettings(const fs::path& file, const TParameters& params, const TFormatSettings& fmt, std::string* whyNot)
 {
+    auto fail = [&](const std::string& reason) {
+        if (whyNot)
+            *whyNot = reason;
+        return false;
+    };
     CSimpleIniA ini;
     ini.SetUnicode(true);
     ini.SetSpaces(false);  // key=value, as the file has always been written
     std::error_code ec;
-    if (fs::exists(file, ec) && ini.LoadFile(file.c_str()) < 0)
-        return false;  // never overwrite a file we could not read: its other sections would be lost
+    if (fs::exists(file, ec)) {
+        // Never overwrite a file we could not read: its other sections would be lost.
+        std::string why;
+        const std::optional<std::string> text = ReadRegularFile(file, &why);
+        if (!text)
+            return fail(why);
+        if (ini.LoadData(*text) < 0)
+            return fail("it cannot be read as a settings file");
+    }
     auto set = [&](const char* key, const std::string& value) {
         ini.SetValue(SettingsSection, key, value.c_str());
     };
@@ -107,7 +188,12 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
         set(KeyWorkbookFolder, params.FLastWorkbookFolder);
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), ec);
-    return ini.SaveFile(file.c_str(), false) >= 0;
+    errno = 0;
+    if (ini.SaveFile(file.c_str(), false) < 0) {
+        const int error = errno;
+        return fail(ec ? ec.message() : error != 0 ? std::strerror(error) : "it cannot be written");
+    }
+    return true;
 }
 
 }  // namespace pelmora

@@ -13,20 +13,27 @@ inline constexpr const char* SettingsFileName = "Pelmora.ini";
 inline constexpr const char* SettingsSection = "Parameters";
 
 // Where the settings live: Pelmora.ini next to the executable when that file exists or the
-// folder is writable (portable use); otherwise Pelmora/Pelmora.ini in the user's
-// configuration folder ($XDG_CONFIG_HOME, default ~/.config).
+// folder is writable (portable use); otherwise the user's settings file (UserSettingsFilePath).
+// A portable file that cannot be written gives way to the user's file once that exists: the
+// settings were saved there when they could not be saved next to the executable.
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executableDir);
 
+// Pelmora/Pelmora.ini in the user's configuration folder ($XDG_CONFIG_HOME, default
+// ~/.config); empty when there is no such folder.
+std::filesystem::path UserSettingsFilePath();
+
 // Reads the eight keys in order, each keeping the parameter's current value when the key is
-// missing or unparsable, then the folder of the last workbook. A missing or unreadable file
-// leaves everything as it is.
+// missing or unparsable, then the folder of the last workbook. A missing or unreadable file,
+// and anything that is not a regular file (a folder, a pipe, a device), leave everything as it
+// is.
 void ReadSettings(const std::filesystem::path& file, TParameters& params,
                   const TFormatSettings& fs = FormatSettings());
 
 // Writes the eight keys in order, then the folder of the last workbook when there is one,
 // creating the file, its folder and the section when missing and keeping every other section
-// and key. Returns false when the file could not be written.
+// and key. Returns false when the file could not be written; then `whyNot`, when given, gets
+// the reason ("Permission denied").
 bool WriteSettings(const std::filesystem::path& file, const TParameters& params,
-                   const TFormatSettings& fs = FormatSettings());
+                   const TFormatSettings& fs = FormatSettings(), std::string* whyNot = nullptr);
 
 }  // namespace pelmora

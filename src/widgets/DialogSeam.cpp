@@ -10,6 +10,12 @@ TDialogResponder& Responder()
     static TDialogResponder responder;
     return responder;
 }
+
+TDialogResponder& ShownResponder()
+{
+    static TDialogResponder responder;
+    return responder;
+}
 }  // namespace
 
 void SetDialogResponder(TDialogResponder responder) { Responder() = std::move(responder); }
@@ -24,6 +30,15 @@ int ExecDialog(QDialog& dialog)
     if (dialog.isVisible())
         dialog.close();
     return dialog.result();
+}
+
+void SetShownDialogResponder(TDialogResponder responder) { ShownResponder() = std::move(responder); }
+
+void ShowDialog(QDialog& dialog)
+{
+    dialog.show();
+    if (ShownResponder())
+        ShownResponder()(dialog);
 }
 
 }  // namespace pelmora

@@ -18,4 +18,10 @@ void SetDialogResponder(TDialogResponder responder);
 // handed to the responder, and closed like its close box would if the responder left it open.
 int ExecDialog(QDialog& dialog);
 
+// Dialogs that show while the program works on, without a modal loop of their own (the
+// progress of a long import), go through ShowDialog; tests install a responder of their own
+// for them, which gets each such dialog once it is shown and may press its buttons.
+void SetShownDialogResponder(TDialogResponder responder);
+void ShowDialog(QDialog& dialog);
+
 }  // namespace pelmora

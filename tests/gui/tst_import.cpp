@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "import/window/GuiImportHost.h"
 #include "import/window/frm_SelectSheet.h"
 #include "model/BasicParams.h"
+#include "widgets/DialogSeam.h"
 #include "support/GuiTestSupport.h"
 #include "support/SampleData.h"
 #include "widgets/HelpSystem.h"
@@ -241,6 +243,57 @@ private slots:
             QCOMPARE(boxes.Boxes()[0].Caption, caption);
         QCOMPARE(AssetGroup().FCount, 3);
         QCOMPARE(Window().StatusText(), QStringLiteral("Assets: 3"));
+    }
+
+    void longImportShowsItsProgress_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("left to run") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void longImportShowsItsProgress()
+    {
+        // The progress shows at once here; the user presses its Cancel button, or lets it run.
+        QFETCH(bool, cancel);
+        FillAssets(AssetGroup(), {"X", "Y", "Z"}, 15);
+        AssetGroup().FReadFromFile = "/data/earlier.xlsx";
+        Window().SetStatusText(QStringLiteral("Assets: 3"));
+        Window().ImportHost().SetProgressDelay(std::chrono::milliseconds(0));
+        QStringList progress;
+        pelmora::SetShownDialogResponder([&](QDialog& dialog) {
+            auto* shown = qobject_cast<QProgressDialog*>(&dialog);
+            QVERIFY(shown);
+            QVERIFY(shown->isVisible());
+            QCOMPARE(shown->windowModality(), Qt::ApplicationModal);
+            progress << shown->windowTitle();
+            if (cancel) {
+                auto* button = shown->findChild<QPushButton*>();
+                QVERIFY(button);
+                QCOMPARE(button->text(), QStringLiteral("&Cancel"));
+                button->click();
+            }
+        });
+        const QString file = FixtureDir + QStringLiteral("edge_cases.xlsx");
+        TDialogScript dialogs;
+        dialogs.Then(ChooseFile(file)).Then(ChooseSheet(QStringLiteral("Long")));
+        TMessageBoxRecorder boxes;
+        Window().act_LoadXLSData->trigger();
+        pelmora::SetShownDialogResponder({});
+
+        QCOMPARE(progress, QStringList{QStringLiteral("Data import")});
+        QVERIFY(!Window().ImportHost().ProgressDialog());
+        QVERIFY(!Window().findChild<QProgressDialog*>());
+        if (cancel) {
+            QVERIFY(boxes.Boxes().empty());
+            QCOMPARE(AssetGroup().FCount, 3);
+            QCOMPARE(AssetGroup().Item(0).FName, std::string("X"));
+            QCOMPARE(AssetGroup().FReadFromFile, std::string("/data/earlier.xlsx"));
+            QCOMPARE(Window().StatusText(), QStringLiteral("Assets: 3"));
+        } else {
+            QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Data successfully imported.\r\n1,500 observations for 2 assets")});
+            QCOMPARE(AssetGroup().FDates.FRowCount, 1500);
+            QCOMPARE(QString::fromStdString(AssetGroup().FReadFromFile), file);
+        }
     }
 
     void openDialogCancelledDoesNothing()

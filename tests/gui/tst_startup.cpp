@@ -6,6 +6,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "app/StartUp.h"
@@ -203,17 +205,51 @@ private slots:
                                 "ColorPalette=1\nDrawLongOnlyFrontier=1\n"));
     }
 
-    void exitWithUnwritableSettingsStillEnds()
+    void exitWithUnwritableSettingsSaysSoAndOffersTheUserFile_data()
     {
+        QTest::addColumn<int>("offer");  // the answer to the offer; 0: the user file is the one that failed
+        QTest::newRow("offer accepted") << int(QMessageBox::Yes);
+        QTest::newRow("offer declined") << int(QMessageBox::No);
+        QTest::newRow("the user's own file fails") << 0;
+    }
+    void exitWithUnwritableSettingsSaysSoAndOffersTheUserFile()
+    {
+        QFETCH(int, offer);
         TTempFolder folder;
         const auto blocker = folder.Path() / "file";
         std::ofstream(blocker) << "x";
-        TfrmMain window(blocker / "Pelmora.ini");  // a folder that cannot exist
+        const auto config = offer == 0 ? blocker : folder.Path() / "config";
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+        const auto user = config / "Pelmora" / "Pelmora.ini";
+        const auto settings = offer == 0 ? user : blocker / "Pelmora.ini";  // a folder that cannot exist
+        TfrmMain window(settings);
         window.show();
+        Parameters().FDaysPerYear = 250;
         TMessageBoxRecorder boxes;
         boxes.AnswerNext(QMessageBox::Yes);
-        QVERIFY(window.close());
-        QCOMPARE(boxes.Boxes().size(), size_t(1));  // no message about the file
+        if (offer != 0)
+            boxes.AnswerNext(QMessageBox::StandardButton(offer));
+        QVERIFY(window.close());  // the program ends either way
+        qunsetenv("XDG_CONFIG_HOME");
+
+        QCOMPARE(boxes.Boxes().size(), size_t(2));
+        const TMessageBoxRequest& box = boxes.Boxes()[1];
+        const QString reason = QStringLiteral("The settings could not be saved in %1: %2.")
+                                   .arg(QString::fromStdString(settings.string()), QString::fromUtf8(std::strerror(ENOTDIR)));
+        QCOMPARE(box.Caption, QStringLiteral("Pelmora"));
+        QCOMPARE(box.Icon, TBoxIcon::Warning);
+        if (offer == 0) {
+            QCOMPARE(box.Text, reason);
+            QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            return;
+        }
+        QCOMPARE(box.Text, reason + QStringLiteral("\n\nDo you want to save them in your own settings file %1? "
+                                                   "Pelmora reads them from there at the next start.")
+                                        .arg(QString::fromStdString(user.string())));
+        QCOMPARE(box.Buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(std::filesystem::exists(user), offer == QMessageBox::Yes);
+        if (offer == QMessageBox::Yes)
+            QVERIFY(ReadTextFile(user).find("DaysPerYear=250") != std::string::npos);
     }
 
     void refusingChildStopsExitBeforeTheQuestion_data()

@@ -237,7 +237,7 @@ public:
         in.seekg(0);
         if (!in.read(text.get(), size))
             throw EWorkbookError("Cannot read the file " + FPath + ".");
-        return ReadCsvTable(std::string_view(text.get(), std::size_t(size)), FName, FPath);
+        return ReadCsvTable(std::string_view(text.get(), std::size_t(size)), FName, FPath, Progress());
     }
 
 private:
@@ -326,7 +326,8 @@ char DetectCsvDecimal(std::string_view text, char separator)
     return commas > points ? ',' : '.';
 }
 
-TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName)
+TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName,
+                             TProgress* progress)
 {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -340,6 +341,7 @@ TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName
     const char separator = DetectCsvSeparator(text);
     const char decimal = DetectCsvDecimal(text, separator);
     TTableCells cells(tableName);
+    TProgressTicker rows(progress, TProgressStage::ReadingRows);
     TCsvFields fields(text, separator);
     std::string_view field;
     std::string scratch;
@@ -352,6 +354,7 @@ TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName
         if (result == TCsvFields::TResult::Unterminated)
             Refuse(displayName, "the quoted field that begins on line " +
                                     std::to_string(LineOf(text, fields.FieldStart())) + " has no closing quote");
+        rows.Step(row + 1);
         const std::string_view value = Trimmed(field);
         double number = 0;
         if (value.empty()) {

@@ -18,8 +18,10 @@ std::unique_ptr<TWorkbookReader> OpenCsvWorkbook(const std::string& path);
 
 // The table in `text` (a UTF-8 byte-order mark at its start is skipped); `tableName` names it
 // and `displayName` the file in messages. EWorkbookError when the text is not UTF-8, a quoted
-// field has no closing quote, or the table is too large.
-TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName);
+// field has no closing quote, or the table is too large; EOperationCancelled when `progress`,
+// which hears of the rows read, asks to stop.
+TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName,
+                             TProgress* progress = nullptr);
 
 // The separator that the first records use most consistently: ',', ';' or '\t'.
 char DetectCsvSeparator(std::string_view text);

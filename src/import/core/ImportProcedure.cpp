@@ -5,6 +5,7 @@
 #include <new>
 
 #include "import/core/ImportFromReader.h"
+#include "import/core/ImportMemory.h"
 #include "import/core/WorksheetTable.h"
 
 namespace pelmora {
@@ -14,6 +15,19 @@ namespace {
 const char* const DataImportCaption = "Data import";
 const char* const ImportErrorCaption = "Import error";
 const char* const NotEnoughMemoryText = "There is not enough memory to import this worksheet.";
+
+// The readers and the statistics report to the host through this.
+class THostProgress final : public TProgress {
+public:
+    explicit THostProgress(TImportHost& host) : FHost(host) {}
+    bool Report(TProgressStage stage, int64_t done, int64_t total) override
+    {
+        return FHost.ReportProgress(stage, done, total);
+    }
+
+private:
+    TImportHost& FHost;
+};
 
 // Phase 1: the workbook and the worksheet to read. A failure here ends the import without a
 // word, as a cancelled dialog does, for a file the open dialog offered; a file named in another
@@ -26,7 +40,7 @@ struct TChosenWorksheet {
 // `failure` tells how an import without a worksheet ended: Cancelled, or Failed after a message.
 std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::string& file,
                                                 const TWorkbookOpener& open, bool reportOpenErrors,
-                                                TImportResult& failure)
+                                                TImportResult& failure, TProgress& progress)
 {
     failure = TImportResult::Cancelled;
     TChosenWorksheet chosen;
@@ -35,15 +49,19 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
         chosen.Reader = open(file);
         if (!chosen.Reader)
             return std::nullopt;
+        chosen.Reader->SetProgress(&progress);  // some workbooks are read whole to list them
         names = chosen.Reader->WorksheetNames();
     } catch (const std::exception& e) {
-        if (reportOpenErrors) {
+        host.EndProgress();
+        // A cancelled listing ends as a cancelled dialog does.
+        if (reportOpenErrors && !dynamic_cast<const EOperationCancelled*>(&e)) {
             const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
             host.ShowMessage(memory ? NotEnoughMemoryText : e.what(), ImportErrorCaption, TMessageIcon::Error);
             failure = TImportResult::Failed;
         }
         return std::nullopt;
     }
+    host.EndProgress();
     if (names.empty())
         return std::nullopt;
     chosen.Name = names.size() == 1 ? names.front() : host.ChooseWorksheet(names);
@@ -53,8 +71,8 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
 }
 
 // Phase 2 after the guards: the table into a group of its own, returns and statistics
-// included. Throws whatever the cells or the statistics raise.
-void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSettings& fs)
+// included. Throws whatever the cells or the statistics raise, and EOperationCancelled.
+void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSettings& fs, TProgress& progress)
 {
     const int32_t c = table.FieldCount();
     const int32_t r = table.RecordCount();
@@ -62,21 +80,41 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
     fresh.SetObservationsLength(r);
     for (int32_t j = 1; j < c; ++j)
         fresh.Item(j - 1).FName = table.ColumnNames[std::size_t(j)];
+    TProgressTicker rows(&progress, TProgressStage::ReadingRows, r);
     for (int32_t i = 1; i <= r; ++i) {
         fresh.FDates.FData[i - 1][0] = CellAsFloat(table, i, 0, fs);
         for (int32_t j = 1; j < c; ++j)
             fresh.Item(j - 1).FPrices.FData[i - 1][0] = CellAsFloat(table, i, j, fs);
+        rows.Step(i, c);
     }
     fresh.CalculateReturnsFromPrices();
-    fresh.CalculateMeansCorrelationsAndCovariances();
+    fresh.CalculateMeansCorrelationsAndCovariances(&progress);
+}
+
+// The refusal of a worksheet whose data would not fit into the memory the host allows, or
+// nothing.
+std::optional<std::string> MemoryRefusal(TImportHost& host, const TAssetGroup& loaded, const TWorksheetTable& table,
+                                         const TFormatSettings& fs)
+{
+    const int64_t assets = table.FieldCount() - 1;
+    const uint64_t need = AssetGroupBytes(assets, table.RecordCount());
+    const uint64_t limit = host.MemoryLimit();
+    const uint64_t held = AssetGroupBytes(loaded);  // stays until the new data is complete
+    const uint64_t spare = limit > held ? limit - held : 0;
+    if (need <= spare)
+        return std::nullopt;
+    return "Error: " + FormatN(double(assets), 0, fs) + " assets over " + FormatN(double(table.RecordCount()), 0, fs) +
+           " observations would need about " + MemorySizeText(need, fs) + " of memory, more than the " +
+           MemorySizeText(spare, fs) + " this computer can spare, please check your data";
 }
 
 // The import from the worksheet on, for a file chosen or named.
 TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::string& file, const TWorkbookOpener& open,
                          const TFormatSettings& fs, bool reportOpenErrors)
 {
+    THostProgress progress(host);
     TImportResult failure = TImportResult::Cancelled;
-    std::optional<TChosenWorksheet> chosen = ChooseWorksheet(host, file, open, reportOpenErrors, failure);
+    std::optional<TChosenWorksheet> chosen = ChooseWorksheet(host, file, open, reportOpenErrors, failure, progress);
     if (!chosen)
         return failure;
 
@@ -84,27 +122,36 @@ TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::strin
     // whole import has succeeded, so that a failing cell or a failing statistic never leaves
     // a half-filled group behind.
     TAssetGroup fresh;
+    auto refuse = [&](const std::string& text) {
+        host.EndProgress();
+        host.ShowMessage(text, DataImportCaption, TMessageIcon::Warning);
+        return TImportResult::Refused;
+    };
+    auto fail = [&](const std::string& text) {
+        host.EndProgress();
+        host.ShowMessage(text, ImportErrorCaption, TMessageIcon::Error);
+        return TImportResult::Failed;
+    };
     try {
+        chosen->Reader->SetProgress(&progress);
         const TWorksheetTable table = chosen->Reader->ReadWorksheet(chosen->Name);
         chosen->Reader.reset();
-        if (table.FieldCount() < 2) {
-            host.ShowMessage("Error: At least two data columns expected, please check your data",
-                             DataImportCaption, TMessageIcon::Warning);
-            return TImportResult::Refused;
-        }
-        if (table.RecordCount() < 2) {
-            host.ShowMessage("Error: At least two data observations expected, please check your data",
-                             DataImportCaption, TMessageIcon::Warning);
-            return TImportResult::Refused;
-        }
-        FillGroup(fresh, table, fs);
+        if (table.FieldCount() < 2)
+            return refuse("Error: At least two data columns expected, please check your data");
+        if (table.RecordCount() < 2)
+            return refuse("Error: At least two data observations expected, please check your data");
+        if (const std::optional<std::string> refusal = MemoryRefusal(host, group, table, fs))
+            return refuse(*refusal);
+        FillGroup(fresh, table, fs, progress);
+    } catch (const EOperationCancelled&) {
+        host.EndProgress();
+        return TImportResult::Cancelled;
     } catch (const std::bad_alloc&) {
-        host.ShowMessage(NotEnoughMemoryText, ImportErrorCaption, TMessageIcon::Error);
-        return TImportResult::Failed;
+        return fail(NotEnoughMemoryText);
     } catch (const std::exception& e) {
-        host.ShowMessage(e.what(), ImportErrorCaption, TMessageIcon::Error);
-        return TImportResult::Failed;
+        return fail(e.what());
     }
+    host.EndProgress();
 
     fresh.FReadFromFile = file;
     group.TakeLoadedDataFrom(fresh);
@@ -125,6 +172,11 @@ TImportResult ImportPricesWith(TImportHost& host, TAssetGroup& group, const TWor
     if (!file)
         return TImportResult::Cancelled;
     return ImportFile(host, group, *file, open, fs, false);
+}
+
+uint64_t TImportHost::MemoryLimit()
+{
+    return DefaultImportMemoryLimit();
 }
 
 TImportResult ImportPrices(TImportHost& host, TAssetGroup& group, const TFormatSettings& fs)

@@ -8,6 +8,7 @@
 
 #include "model/AssetGroup.h"
 #include "model/NumberFormat.h"
+#include "model/Progress.h"
 
 namespace pelmora {
 
@@ -25,12 +26,24 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption, TMessageIcon icon) = 0;
     // The main window's status text.
     virtual void SetStatusText(const std::string& text) = 0;
+
+    // The most memory the new data and its statistics may take, together with the data loaded
+    // now: by default half of the physical memory (DefaultImportMemoryLimit).
+    virtual uint64_t MemoryLimit();
+    // How far reading the worksheet and computing the statistics have come, at coarse
+    // intervals; false asks the import to stop, which then ends as if cancelled.
+    virtual bool ReportProgress(TProgressStage stage, int64_t done, int64_t total) { return true; }
+    // The work is over or waits for the user (a dialog or a message box comes next): whatever
+    // shows the progress goes away.
+    virtual void EndProgress() {}
 };
 
 enum class TImportResult { Cancelled, Refused, Failed, Imported };
 
 // Runs the whole import. The asset group is replaced only when everything, statistics
-// included, succeeded; on any error the previous data, its file name and the status text stay.
+// included, succeeded; on any error, a refusal or a cancelled progress the previous data, its
+// file name and the status text stay. A worksheet whose data would take more memory than the
+// host's MemoryLimit is refused before its data is allocated.
 TImportResult ImportPrices(TImportHost& host, TAssetGroup& group,
                            const TFormatSettings& fs = FormatSettings());
 

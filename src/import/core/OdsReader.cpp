@@ -113,8 +113,9 @@ class TOdsScan {
 public:
     // `keep` is the index of the one table whose cells are kept, or -1 to keep every table
     // while they fit into kKeptCells.
-    TOdsScan(TByteSource& source, const std::string& partName, int keep, TScanResult& result)
-        : FXml(source, partName), FKeep(keep), FResult(result)
+    TOdsScan(TByteSource& source, const std::string& partName, int keep, TScanResult& result,
+             TProgress* progress = nullptr)
+        : FXml(source, partName), FKeep(keep), FResult(result), FRows(progress, TProgressStage::ReadingRows)
     {
     }
 
@@ -154,6 +155,7 @@ private:
     int64_t FSkipDepth = 0;  // inside an element whose content does not matter
     TTableCells* FCells = nullptr;
     int64_t FKeptCells = 0;
+    TProgressTicker FRows;
 
     int64_t FRow = 0;
     int64_t FRowRepeat = 1;
@@ -340,6 +342,7 @@ void TOdsScan::StartRow()
 
 void TOdsScan::StartCell(const TCellAttributes& a)
 {
+    FRows.Step(FRow + 1);
     FInCell = true;
     FCellDepth = 0;
     FParagraphs = 0;
@@ -668,10 +671,10 @@ void TOdsScan::ReadPlainCells()
     }
 }
 
-void Scan(const TZipArchive& zip, int keep, TScanResult& result)
+void Scan(const TZipArchive& zip, int keep, TScanResult& result, TProgress* progress)
 {
     const std::unique_ptr<TByteSource> stream = zip.OpenPart(kContentPart, /*readAhead=*/true);
-    TOdsScan scan(*stream, kContentPart, keep, result);
+    TOdsScan scan(*stream, kContentPart, keep, result, progress);
     scan.Run();
 }
 
@@ -715,7 +718,7 @@ public:
         if (FListing.Cells[index])
             return FListing.Cells[index]->Build();
         TScanResult again;
-        Scan(FZip, int(index), again);
+        Scan(FZip, int(index), again, Progress());
         if (!again.Damage.empty())
             throw EWorkbookError(again.Damage);
         if (again.Cells.size() <= index || !again.Cells[index])
@@ -730,7 +733,7 @@ private:
     {
         if (FListed)
             return;
-        Scan(FZip, -1, FListing);
+        Scan(FZip, -1, FListing, Progress());
         FListed = true;
     }
 

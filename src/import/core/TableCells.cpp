@@ -33,12 +33,8 @@ void TTableCells::Add(int64_t row, int64_t column, int64_t rows, int64_t columns
         TooLarge("it has cells beyond column " + std::to_string(kMaxWorksheetColumns));
     if (rows * columns > kMaxWorksheetCells - CellCount())
         TooLarge("it holds more than " + std::to_string(kMaxWorksheetCells) + " cells");
-    if (cell.IsText) {
-        const uint64_t bytes = uint64_t(FTexts.back().size()) * uint64_t(rows * columns);
-        FTextBytes += bytes;
-        if (FTextBytes > kMaxTextBytes)
-            TooLarge("its texts take more than " + std::to_string(kMaxTextBytes >> 20) + " MiB");
-    }
+    if (cell.IsText)
+        CountWorksheetText(FTextBytes, uint64_t(FTexts.back().size()) * uint64_t(rows * columns), FTableName);
     for (int64_t r = row; r < row + rows; ++r)
         for (int64_t c = column; c < column + columns; ++c) {
             TCell copy = cell;

@@ -34,8 +34,6 @@ public:
     // holds something give the records. EWorkbookError when the area spans too many cells.
     TWorksheetTable Build();
 
-    // The longest text of all cells together; repeats count once per position.
-    static constexpr uint64_t kMaxTextBytes = uint64_t(256) << 20;
 
 private:
     struct TCell {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/core/WorksheetTable.h"
+#include "model/Progress.h"
 
 namespace pelmora {
 
@@ -16,6 +17,16 @@ public:
     virtual std::vector<std::string> WorksheetNames() = 0;
     // One worksheet as a table; EWorkbookError when it cannot be read or does not exist.
     virtual TWorksheetTable ReadWorksheet(const std::string& name) = 0;
+
+    // Where the reading reports the rows read (TProgressStage::ReadingRows); when it asks to
+    // stop, WorksheetNames and ReadWorksheet raise EOperationCancelled. None by default.
+    void SetProgress(TProgress* progress) { FProgress = progress; }
+
+protected:
+    TProgress* Progress() const { return FProgress; }
+
+private:
+    TProgress* FProgress = nullptr;
 };
 
 // Opens a workbook, choosing the reader by the file's content, not by its name.

@@ -341,14 +341,19 @@ TWorksheetTable TXlsWorkbook::ReadWorksheet(const std::string& name)
     if (!sheet)
         throw EWorkbookError("The workbook has no worksheet named '" + name + "'.");
 
-    // First pass: the used area from the cells that hold something, and the header texts.
+    // First pass: the used area from the cells that hold something, the header texts, and the
+    // text the table's cells will hold (a shared text in many cells is copied into each).
     int32_t lastRow = 0;
     int32_t columns = 0;
+    uint64_t textBytes = 0;
     std::vector<std::string> header(kColumnLimit);
     std::vector<bool> hasHeader(kColumnLimit, false);
+    TProgressTicker found(Progress(), TProgressStage::ReadingRows);
     ForEachCell(*sheet, [&](uint16_t row, uint16_t col, const TXlsCell& cell) {
+        found.Step(row);
         lastRow = std::max<int32_t>(lastRow, row);
         columns = std::max<int32_t>(columns, int32_t(col) + 1);
+        CountWorksheetText(textBytes, cell.Text.size(), sheet->Name);
         if (row == 0) {
             header[col] = HeaderName(cell.Kind, cell.Value, cell.Text, col);
             hasHeader[col] = true;
@@ -362,7 +367,9 @@ TWorksheetTable TXlsWorkbook::ReadWorksheet(const std::string& name)
     table.Resize(columns > 0 ? lastRow : 0);
 
     // Second pass: the records below the header.
+    TProgressTicker read(Progress(), TProgressStage::ReadingRows, lastRow);
     ForEachCell(*sheet, [&](uint16_t row, uint16_t col, const TXlsCell& cell) {
+        read.Step(row);
         if (row == 0)
             return;
         switch (cell.Kind) {

@@ -109,6 +109,7 @@ TWorksheetTable TXlsxReader::ReadWorksheet(const std::string& name)
     context.SharedStrings = FSharedStrings ? &*FSharedStrings : nullptr;
     context.DateStyles = &FDateStyles;
     context.Date1904 = FDate1904;
+    context.Progress = Progress();
     const std::unique_ptr<TByteSource> stream = FZip.OpenPart(sheet->PartName, /*readAhead=*/true);
     return ReadXlsxSheet(*stream, context);
 }

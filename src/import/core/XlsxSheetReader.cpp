@@ -42,7 +42,7 @@ struct TRawCell {
 class TSheetScan {
 public:
     TSheetScan(TByteSource& source, const TXlsxSheetContext& context)
-        : FXml(source, context.PartName), FContext(context)
+        : FXml(source, context.PartName), FContext(context), FRows(context.Progress, TProgressStage::ReadingRows)
     {
     }
 
@@ -62,6 +62,8 @@ private:
     const TXlsxSheetContext& FContext;
     std::vector<TRawCell> FCells;
     std::vector<std::string> FTexts;
+    uint64_t FTextBytes = 0;  // what the table's copies of the texts will take
+    TProgressTicker FRows;
 
     int64_t FRow = 0;       // the current <row>
     int64_t FCellRow = 0;   // the row of the current cell
@@ -266,7 +268,9 @@ void TSheetScan::StartCell(std::string_view r, std::string_view type, std::strin
 void TSheetScan::EndCell()
 {
     TRawCell cell{uint32_t(FCellRow), uint16_t(FColumn), TCellKind::Empty, TTextSource::None, 0.0};
+    FRows.Step(FCellRow);
     auto localText = [&](std::string text, TCellKind kind) {
+        CountWorksheetText(FTextBytes, text.size(), FContext.SheetName);
         cell.Kind = kind;
         cell.Source = TTextSource::Local;
         cell.Value = double(FTexts.size());
@@ -288,6 +292,8 @@ void TSheetScan::EndCell()
             if (uint64_t(index) >= FContext.SharedStrings->size())
                 Damaged("has the cell " + CellName() + " that refers to the shared string " + std::to_string(index) +
                         ", but the workbook has only " + std::to_string(FContext.SharedStrings->size()));
+            // Each cell gets a copy of the shared string: a long one in many cells adds up.
+            CountWorksheetText(FTextBytes, (*FContext.SharedStrings)[std::size_t(index)].size(), FContext.SheetName);
             cell.Kind = TCellKind::Text;
             cell.Source = TTextSource::Shared;
             cell.Value = double(index);

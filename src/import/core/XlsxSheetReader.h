@@ -6,6 +6,7 @@
 
 #include "import/core/WorksheetTable.h"
 #include "import/core/ZipArchive.h"
+#include "model/Progress.h"
 
 namespace pelmora {
 
@@ -17,6 +18,7 @@ struct TXlsxSheetContext {
     // per cell format: 1 when it shows a date or time
     const std::vector<uint8_t>* DateStyles = nullptr;
     bool Date1904 = false;
+    TProgress* Progress = nullptr;  // hears of the rows read; may stop the reading
 };
 
 // The largest table the reader builds, in cells (records x columns and cells read alike).
@@ -28,7 +30,8 @@ constexpr int64_t kMaxWorksheetColumns = 16384;
 // The sheet as the import sees it: row 1 gives the column names, rows 2 ... the last row that
 // holds a value give the records, columns 1 ... the last column that holds a value in any row.
 // Cells that only carry a style do not count. EWorkbookError when the part is damaged, refers
-// to shared strings the workbook lacks, or spans more than kMaxWorksheetCells.
+// to shared strings the workbook lacks, spans more than kMaxWorksheetCells or holds more text than
+// kMaxWorksheetTextBytes; EOperationCancelled when the context's progress asks to stop.
 TWorksheetTable ReadXlsxSheet(TByteSource& source, const TXlsxSheetContext& context);
 
 }  // namespace pelmora

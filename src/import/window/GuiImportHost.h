@@ -1,15 +1,20 @@
 #pragma once
 // The import's dialogs and messages on screen: the open dialog (which remembers the last file
-// chosen, and opens in the folder of the last workbook), the worksheet dialog, the message boxes
-// and the main window's status text.
+// chosen, and opens in the folder of the last workbook), the worksheet dialog, the message boxes,
+// the main window's status text, and the progress of an import that takes longer than half a
+// second, with its Cancel button.
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "import/core/ImportProcedure.h"
 
+class QProgressDialog;
 class QWidget;
 
 namespace pelmora {
@@ -20,11 +25,23 @@ public:
     using TDialogPlace = std::function<QPoint(const QSize&)>;
 
     TGuiImportHost(QWidget* owner, TStatusSink status, TDialogPlace placeDialog = {});
+    ~TGuiImportHost() override;
 
     std::optional<std::string> ChooseFile() override;
     std::string ChooseWorksheet(const std::vector<std::string>& names) override;
     void ShowMessage(const std::string& text, const std::string& caption, TMessageIcon icon) override;
     void SetStatusText(const std::string& text) override;
+    // The progress dialog shows once the work has lasted ProgressDelay; while it shows, the
+    // program answers its Cancel button every ProgressPump.
+    bool ReportProgress(TProgressStage stage, int64_t done, int64_t total) override;
+    void EndProgress() override;
+
+    static constexpr std::chrono::milliseconds ProgressDelay{500};
+    static constexpr std::chrono::milliseconds ProgressPump{50};
+    // Tests show the progress at once.
+    void SetProgressDelay(std::chrono::milliseconds delay) { FProgressDelay = delay; }
+    // The progress dialog while it shows, else null.
+    QProgressDialog* ProgressDialog() const { return FProgress.get(); }
 
     // The file name the open dialog proposes next time.
     QString LastFileName() const { return FLastFileName; }
@@ -47,6 +64,11 @@ private:
     TDialogPlace FPlaceDialog;
     QString FLastFileName;
     std::string* FLastFolder = nullptr;
+    std::chrono::milliseconds FProgressDelay = ProgressDelay;
+    std::optional<std::chrono::steady_clock::time_point> FWorkStart;
+    std::chrono::steady_clock::time_point FLastPump;
+    std::unique_ptr<QProgressDialog> FProgress;
+    std::optional<TProgressStage> FShownStage;
 };
 
 }  // namespace pelmora

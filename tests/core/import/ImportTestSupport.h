@@ -2,6 +2,7 @@
 // A host that answers the import's questions from a script and records what it was shown.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,12 @@
 #include "import/core/ImportProcedure.h"
 
 namespace pelmora::test {
+
+struct TProgressReport {
+    TProgressStage Stage;
+    int64_t Done;
+    int64_t Total;
+};
 
 struct TShownMessage {
     std::string Text;
@@ -18,6 +25,11 @@ struct TShownMessage {
 
 class TRecordingHost : public TImportHost {
 public:
+    std::optional<uint64_t> Limit;  // the memory limit; the computer's when empty
+    std::vector<TProgressReport> Reports;
+    // The stage at whose first report the user cancels; none when empty.
+    std::optional<TProgressStage> CancelAt;
+    int ProgressEnds = 0;
     std::optional<std::string> File;       // what the open dialog returns
     std::string WorksheetAnswer;           // what the worksheet dialog returns
     std::vector<std::vector<std::string>> WorksheetLists;  // every list the dialog was shown
@@ -35,6 +47,13 @@ public:
         Messages.push_back({text, caption, icon});
     }
     void SetStatusText(const std::string& text) override { StatusTexts.push_back(text); }
+    uint64_t MemoryLimit() override { return Limit ? *Limit : TImportHost::MemoryLimit(); }
+    bool ReportProgress(TProgressStage stage, int64_t done, int64_t total) override
+    {
+        Reports.push_back({stage, done, total});
+        return stage != CancelAt;
+    }
+    void EndProgress() override { ++ProgressEnds; }
 };
 
 // The host showed exactly one message box, this one.

@@ -146,6 +146,48 @@ TEST_P(ImportWorkbook, TheContentNotTheNameDecidesTheFormat)
     std::filesystem::remove_all(dir);
 }
 
+namespace {
+
+// Imports `file` twice over a loaded group: first the user cancels at the reader's first
+// report of rows, which leaves everything as it was; then the import runs to its end, rows
+// first, the statistics last.
+void ExpectReadingCanBeCancelled(const std::string& file, const std::string& sheet)
+{
+    TAssetGroup group;
+    TRecordingHost host;
+    host.File = PELMORA_FIXTURES "/csv/lo_comma.csv";
+    ASSERT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Imported);
+
+    host = TRecordingHost();
+    host.File = file;
+    host.WorksheetAnswer = sheet;
+    host.CancelAt = TProgressStage::ReadingRows;
+    EXPECT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Cancelled);
+    ASSERT_EQ(host.Reports.size(), 1u);
+    EXPECT_EQ(host.Reports[0].Total, 0);  // the reader's report: it does not know the rows yet
+    EXPECT_GT(host.Reports[0].Done, 0);
+    EXPECT_TRUE(host.Messages.empty());
+    EXPECT_TRUE(host.StatusTexts.empty());
+    EXPECT_EQ(group.FCount, 2);
+    EXPECT_EQ(group.FDates.FRowCount, 5);
+    EXPECT_EQ(group.FReadFromFile, PELMORA_FIXTURES "/csv/lo_comma.csv");
+
+    host.CancelAt.reset();
+    host.Reports.clear();
+    ASSERT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Imported);
+    ASSERT_GE(host.Reports.size(), 2u);
+    EXPECT_EQ(host.Reports.front().Stage, TProgressStage::ReadingRows);
+    EXPECT_EQ(host.Reports.back().Stage, TProgressStage::Statistics);
+    EXPECT_EQ(group.FReadFromFile, file);
+}
+
+}  // namespace
+
+TEST_P(ImportWorkbook, ReadingReportsItsRowsAndCanBeCancelled)
+{
+    ExpectReadingCanBeCancelled(Fixture("edge_cases"), "Long");
+}
+
 // Formats whose reader is part of the program.
 INSTANTIATE_TEST_SUITE_P(Formats, ImportWorkbook, ::testing::Values("xlsx", "xls", "ods"),
                          [](const auto& info) { return std::string(info.param); });
@@ -292,4 +334,18 @@ TEST(ImportNamedFile, FilesThatCannotBeOpenedAreReported)
         EXPECT_TRUE(host.Messages.empty());
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(ImportTextTable, ReadingReportsItsRowsAndCanBeCancelled)
+{
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("pelmora-progress-" + std::to_string(::getpid()) + ".csv")).string();
+    {
+        std::ofstream out(file);
+        out << "Date,A,B\n";
+        for (int i = 0; i < 3000; ++i)
+            out << 40000 + i << ',' << 100 + i % 17 << ',' << 50 + i % 13 << '\n';
+    }
+    ExpectReadingCanBeCancelled(file, "");
+    std::filesystem::remove(file);
 }

@@ -279,3 +279,27 @@ TEST(XlsReader, FourKilobyteSectorsAndOlderBookStream)
     ASSERT_EQ(reader->WorksheetNames(), (std::vector<std::string>{"Alt€"}));
     EXPECT_EQ(reader->ReadWorksheet("Alt€").ColumnNames, (std::vector<std::string>{"Café"}));
 }
+
+TEST(XlsReader, ALongSharedTextInManyCellsIsRefused)
+{
+    // One shared text of 65,535 characters, the longest the format allows, continued over
+    // several records, and 4,200 cells that show it: their copies would take 275 MB.
+    const std::string text(65535, 'x');
+    TBytes sst;
+    std::size_t at = 8213;
+    Record(sst, 0x00FC, TData().U32(4200).U32(1).U16(65535).U8(0).Raw(text.substr(0, at)));
+    while (at < text.size()) {
+        const std::size_t piece = std::min<std::size_t>(8223, text.size() - at);
+        Record(sst, 0x003C, TData().U8(0).Raw(text.substr(at, piece)));
+        at += piece;
+    }
+    TBytes cells;
+    for (uint16_t i = 0; i < 4200; ++i)
+        Append(cells, LabelSstCell(uint16_t(1 + i / 100), uint16_t(i % 100), 0));
+    try {
+        ReadSheet(WorkbookStream({{"S", cells}}, sst));
+        FAIL() << "read";
+    } catch (const EWorkbookError& e) {
+        EXPECT_STREQ(e.what(), "The worksheet 'S' is too large to import: its texts take more than 256 MiB.");
+    }
+}

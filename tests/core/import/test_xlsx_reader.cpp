@@ -424,5 +424,34 @@ TEST(XlsxReader, RefusesAZipBomb)
     }
 }
 
+TEST(XlsxReader, ALongSharedStringInManyCellsIsRefused)
+{
+    // One shared string of a million characters and 300 cells that show it: a file of some
+    // 700 KB whose cells would hold 300 MB of copies.
+    std::string text(1000000, 'a');
+    uint32_t seed = 3;
+    for (char& c : text) {
+        seed = seed * 134775813u + 1u;
+        c = char('a' + (seed >> 24) % 26);
+    }
+    const std::string sst = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                            "2006/main\"><si><t>" + text + "</t></si></sst>";
+    std::string rows;
+    for (int r = 1; r <= 3; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < 100; ++c)
+            rows += "<c t=\"s\"><v>0</v></c>";
+        rows += "</row>";
+    }
+    const std::string path = WithParts("handmade.xlsx", "shared_copies.xlsx",
+                                       {{"xl/sharedStrings.xml", sst}, {"xl/worksheets/sheet1.xml", SheetXml(rows)}});
+    try {
+        Read(path, "Quirks");
+        FAIL() << "read";
+    } catch (const EWorkbookError& e) {
+        EXPECT_STREQ(e.what(), "The worksheet 'Quirks' is too large to import: its texts take more than 256 MiB.");
+    }
+}
+
 }  // namespace
 }  // namespace pelmora

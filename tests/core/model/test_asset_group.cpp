@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <vector>
+#include <utility>
 
 #include "model/AssetGroup.h"
 #include "model/FloatErrors.h"
@@ -214,47 +215,104 @@ TEST(AssetGroup, TakeLoadedDataFromMovesTheDataAndLeavesNoOptimumOfTheOldData)
 
 TEST(AssetGroup, EveryPairMatchesThePlainPairwiseFormulaBitForBit)
 {
-    // Twenty assets mixing complete series and series with gaps, so that blocks of complete
-    // partners, single complete pairs and pairs with gaps all occur.
-    const int32_t n = 20, T = 40;
+    // Complete series and series with gaps, so that tiles of complete partners, pairs with gaps
+    // and series with too few returns all occur. The larger groups cross the edges of the bands
+    // and tiles the sums are taken in, and take them on several threads.
+    struct TCase {
+        int32_t Assets, Observations;
+        int32_t GapEvery;  // every GapEvery-th asset has gaps (0: none)
+    };
+    for (const TCase c : {TCase{20, 40, 12}, TCase{75, 9, 0}, TCase{301, 101, 0}, TCase{203, 120, 29}}) {
+        const int32_t n = c.Assets, T = c.Observations;
+        TAssetGroup group;
+        group.SetAssetCount(n);
+        group.SetObservationsLength(T);
+        uint32_t seed = 7;
+        auto next = [&] {
+            seed = seed * 134775813u + 1u;
+            return double(seed) / 4294967296.0;
+        };
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t t = 0; t < T; ++t) {
+                const bool gappy = c.GapEvery > 0 && i % c.GapEvery == 5;
+                const bool late = c.GapEvery > 0 && i % c.GapEvery == 6;  // one price only
+                const bool gap = (gappy && t % 7 == 3) || (late && t < T - 1);
+                group.Item(i).FPrices.FData[t][0] = gap ? NaN : 50 + 10 * next();
+            }
+        group.CalculateReturnsFromPrices();
+        group.CalculateMeansCorrelationsAndCovariances();
+
+        for (int32_t j = 0; j < n; ++j)
+            for (int32_t k = j + 1; k < n; ++k) {
+                const double* rj = group.Item(j).FReturns.FData[0];
+                const double* rk = group.Item(k).FReturns.FData[0];
+                int32_t m = 0;
+                double sj = 0, sk = 0;
+                for (int32_t t = 0; t < T; ++t)
+                    if (!std::isnan(rj[t]) && !std::isnan(rk[t])) {
+                        ++m;
+                        sj += rj[t];
+                        sk += rk[t];
+                    }
+                if (m < 2) {
+                    ASSERT_TRUE(std::isnan(group.FCovariances.FData[j][k]) && std::isnan(group.FCovariances.FData[k][j]) &&
+                                std::isnan(group.FCorrelations.FData[j][k]) && std::isnan(group.FCorrelations.FData[k][j]))
+                        << n << ": " << j << "," << k;
+                    continue;
+                }
+                const double aj = sj / m, ak = sk / m;
+                double sjj = 0, skk = 0, sjk = 0;
+                for (int32_t t = 0; t < T; ++t)
+                    if (!std::isnan(rj[t]) && !std::isnan(rk[t])) {
+                        const double dj = rj[t] - aj, dk = rk[t] - ak;
+                        sjj += dj * dj;
+                        skk += dk * dk;
+                        sjk += dj * dk;
+                    }
+                const double cov = sjk / m;
+                const double r = cov / (std::sqrt(sjj / (m - 1)) * std::sqrt(skk / (m - 1)));
+                ASSERT_EQ(group.FCovariances.FData[j][k], cov) << n << ": " << j << "," << k;
+                ASSERT_EQ(group.FCovariances.FData[k][j], cov) << n << ": " << j << "," << k;
+                ASSERT_EQ(group.FCorrelations.FData[j][k], r) << n << ": " << j << "," << k;
+                ASSERT_EQ(group.FCorrelations.FData[k][j], r) << n << ": " << j << "," << k;
+            }
+    }
+}
+
+TEST(AssetGroup, AFaultInALargeGroupLeavesEarlierPairsInBothCellsAndLaterPairsAsTheyWere)
+{
+    // 301 complete series over 100 returns; asset 70 has a constant price, so the pair (0, 70)
+    // is the first to fail. The cells hold 7.0 beforehand, so that what was written shows.
+    const int32_t n = 301, T = 101, constant = 70;
     TAssetGroup group;
     group.SetAssetCount(n);
     group.SetObservationsLength(T);
-    uint32_t seed = 7;
-    auto next = [&] {
-        seed = seed * 134775813u + 1u;
-        return double(seed) / 4294967296.0;
-    };
+    uint32_t seed = 11;
     for (int32_t i = 0; i < n; ++i)
-        for (int32_t t = 0; t < T; ++t)
-            group.Item(i).FPrices.FData[t][0] = (i == 5 || i == 17) && t % 7 == 3 ? NaN : 50 + 10 * next();
-    group.CalculateReturnsFromPrices();
-    group.CalculateMeansCorrelationsAndCovariances();
-
-    for (int32_t j = 0; j < n; ++j)
-        for (int32_t k = j + 1; k < n; ++k) {
-            const double* rj = group.Item(j).FReturns.FData[0];
-            const double* rk = group.Item(k).FReturns.FData[0];
-            int32_t m = 0;
-            double sj = 0, sk = 0;
-            for (int32_t t = 0; t < T; ++t)
-                if (!std::isnan(rj[t]) && !std::isnan(rk[t])) {
-                    ++m;
-                    sj += rj[t];
-                    sk += rk[t];
-                }
-            const double aj = sj / m, ak = sk / m;
-            double sjj = 0, skk = 0, sjk = 0;
-            for (int32_t t = 0; t < T; ++t)
-                if (!std::isnan(rj[t]) && !std::isnan(rk[t])) {
-                    const double dj = rj[t] - aj, dk = rk[t] - ak;
-                    sjj += dj * dj;
-                    skk += dk * dk;
-                    sjk += dj * dk;
-                }
-            const double c = sjk / m;
-            const double r = c / (std::sqrt(sjj / (m - 1)) * std::sqrt(skk / (m - 1)));
-            EXPECT_EQ(group.FCovariances.FData[j][k], c) << j << "," << k;
-            EXPECT_EQ(group.FCorrelations.FData[k][j], r) << j << "," << k;
+        for (int32_t t = 0; t < T; ++t) {
+            seed = seed * 134775813u + 1u;
+            group.Item(i).FPrices.FData[t][0] = i == constant ? 20.0 : 50 + 10 * (double(seed) / 4294967296.0);
         }
+    group.CalculateReturnsFromPrices();
+    group.FCovariances.FillWithValue(7.0);
+    group.FCorrelations.FillWithValue(7.0);
+    EXPECT_THROW(group.CalculateMeansCorrelationsAndCovariances(), EInvalidOp);
+
+    for (int32_t k = 1; k < constant; ++k) {
+        EXPECT_NE(group.FCorrelations.FData[0][k], 7.0) << k;
+        EXPECT_EQ(group.FCorrelations.FData[k][0], group.FCorrelations.FData[0][k]) << k;
+        EXPECT_EQ(group.FCovariances.FData[k][0], group.FCovariances.FData[0][k]) << k;
+    }
+    EXPECT_EQ(group.FCovariances.FData[0][constant], 0.0);  // the failing pair's covariance
+    EXPECT_EQ(group.FCovariances.FData[constant][0], 0.0);
+    EXPECT_EQ(group.FCorrelations.FData[0][constant], 7.0);
+    EXPECT_EQ(group.FCorrelations.FData[constant][0], 7.0);
+    for (const auto& [j, k] : {std::pair{0, constant + 1}, std::pair{0, n - 1}, std::pair{1, 2}, std::pair{40, 41},
+                               std::pair{n - 2, n - 1}}) {
+        EXPECT_EQ(group.FCovariances.FData[j][k], 7.0) << j << "," << k;
+        EXPECT_EQ(group.FCovariances.FData[k][j], 7.0) << j << "," << k;
+        EXPECT_EQ(group.FCorrelations.FData[j][k], 7.0) << j << "," << k;
+        EXPECT_EQ(group.FCorrelations.FData[k][j], 7.0) << j << "," << k;
+    }
+    EXPECT_EQ(group.FCorrelations.FData[5][5], 1.0);  // the diagonal is all written first
 }

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -140,16 +145,41 @@ TEST_F(SettingsFileTest, TheLastWorkbookFolderFollowsTheParameters)
     EXPECT_EQ(Read().find("lines"), std::string::npos);
 }
 
-TEST_F(SettingsFileTest, AFailedWriteReportsFalseAndOddFilesDoNotStopTheProgram)
+TEST_F(SettingsFileTest, AFailedWriteReportsFalseWithTheReason)
 {
     TParameters params;
+    std::string why;
     Write("not a folder");
-    EXPECT_FALSE(WriteSettings(FFile / "Pelmora.ini", params));  // the parent is a file
+    EXPECT_FALSE(WriteSettings(FFile / "Pelmora.ini", params, TFormatSettings::English(), &why));  // the parent is a file
+    EXPECT_EQ(why, std::strerror(ENOTDIR));
     fs::remove(FFile);
     fs::create_directory(FFile);  // a folder where the file should be
-    EXPECT_FALSE(WriteSettings(FFile, params));
-    ReadSettings(FFile, params);
-    EXPECT_EQ(params.FDaysPerYear, 360);
+    EXPECT_FALSE(WriteSettings(FFile, params, TFormatSettings::English(), &why));
+    EXPECT_EQ(why, "it is not a regular file");
+    EXPECT_TRUE(fs::is_directory(FFile));
+}
+
+TEST_F(SettingsFileTest, OnlyARegularFileIsRead)
+{
+    // A folder, a pipe without a writer and a device that never ends read as a missing file,
+    // at once. Each read runs beside the test, so that a read that waits cannot stop it.
+    const fs::path folder = FDir / "folder";
+    fs::create_directory(folder);
+    const fs::path pipe = FDir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {folder, pipe, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        TParameters params;
+        params.FDaysPerYear = 250;
+        auto read = std::async(std::launch::async, [&] { ReadSettings(path, params, TFormatSettings::English()); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // lets a waiting read end
+            read.wait();
+            close(writer);
+            FAIL() << "the read waited";
+        }
+        EXPECT_EQ(params.FDaysPerYear, 250);
+    }
 }
 
 TEST_F(SettingsFileTest, SettingsLiveNextToTheProgramOrInTheUserConfiguration)
@@ -173,4 +203,29 @@ TEST_F(SettingsFileTest, SettingsLiveNextToTheProgramOrInTheUserConfiguration)
     }
     unsetenv("XDG_CONFIG_HOME");
     chmod(readOnly.c_str(), 0755);
+}
+
+TEST_F(SettingsFileTest, AUserFileSavedInsteadOfAPortableOneThatCannotBeWrittenIsUsedNextTime)
+{
+    // The portable "file" is a folder here, which nobody can write, not even root.
+    const fs::path program = FDir / "program";
+    fs::create_directories(program / "Pelmora.ini");
+    const fs::path config = FDir / "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const fs::path user = config / "Pelmora" / "Pelmora.ini";
+    EXPECT_EQ(UserSettingsFilePath(), user);
+    EXPECT_EQ(SettingsFilePath(program), program / "Pelmora.ini");  // no user file yet
+    TParameters params;
+    params.FDaysPerYear = 250;
+    ASSERT_TRUE(WriteSettings(user, params));
+    EXPECT_EQ(SettingsFilePath(program), user);
+    TParameters back;
+    ReadSettings(SettingsFilePath(program), back);
+    EXPECT_EQ(back.FDaysPerYear, 250);
+
+    // A portable file that can be written stays the one.
+    fs::remove(program / "Pelmora.ini");
+    std::ofstream(program / "Pelmora.ini") << "[Parameters]\n";
+    EXPECT_EQ(SettingsFilePath(program), program / "Pelmora.ini");
+    unsetenv("XDG_CONFIG_HOME");
 }

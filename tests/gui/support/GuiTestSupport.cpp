@@ -33,6 +33,7 @@ void ResetProgramState()
     SetSimulationRunning(false);
     SetMessageBoxResponder({});
     SetDialogResponder({});
+    SetShownDialogResponder({});
 }
 
 TMessageBoxRecorder::TMessageBoxRecorder()

@@ -1,0 +1,27 @@
+#pragma once
+// How much memory the data of an import takes, and how much of it this computer can spare, so
+// that a worksheet too wide for the memory is refused before anything is allocated: the
+// covariance and correlation matrices grow with the square of the asset count.
+#include <cstdint>
+#include <string>
+
+#include "model/AssetGroup.h"
+#include "model/NumberFormat.h"
+
+namespace pelmora {
+
+// What an asset group of `assets` x `observations` holds (prices, returns, dates, means,
+// covariances, correlations, weights) plus what computing its statistics takes on top.
+uint64_t AssetGroupBytes(int64_t assets, int64_t observations);
+// The same for a loaded group.
+uint64_t AssetGroupBytes(const TAssetGroup& group);
+
+// The physical memory of this computer; 0 when it cannot be told.
+uint64_t PhysicalMemoryBytes();
+// What an import may take at most: half of the physical memory (no limit when that is unknown).
+uint64_t DefaultImportMemoryLimit();
+
+// "4.3 GB", "850 MB" (decimal units, the locale's separators).
+std::string MemorySizeText(uint64_t bytes, const TFormatSettings& fs = FormatSettings());
+
+}  // namespace pelmora

@@ -1,0 +1,34 @@
+#pragma once
+// The pairwise part of the asset group's statistics: the covariance and the correlation of every
+// pair of assets over the observations at which both have a return.
+#include <vector>
+
+#include "model/Progress.h"
+#include "model/RealMatrix.h"
+
+namespace pelmora {
+
+// For each pair j < k, in the order j ascending and, for each j, k ascending: the pairwise sample
+// (observations where both returns are present, m of them), the pairwise means, the sums of
+// squared and crossed deviations in observation order, the covariance (divisor m) into
+// covariances[j][k] and [k][j], then the correlation (covariance over the product of the sample
+// standard deviations, divisor m - 1) into correlations[j][k] and [k][j]; NaN into all four cells
+// when m < 2. A pair whose sums overflow raises EOverflow, a pair whose standard deviations
+// multiply to zero raises EInvalidOp after its covariance is written; every pair before it keeps
+// its values and every later pair the values it had. The diagonals are not touched.
+//
+// The sums of many pairs are taken at once, on every processor core, and the pairs are then
+// written in the order above, so results, faults and what a fault leaves behind are those of
+// taking one pair after the other. Each pair adds its terms in observation order, with no fused
+// multiply-add, so every value is bit for bit the plain formula's. `progress` hears of the pairs
+// done (TProgressStage::Statistics) and may stop the work with EOperationCancelled; the pairs
+// written until then are complete in both cells.
+void CalculatePairwiseStatistics(const std::vector<const TRealMatrix*>& returns, TRealMatrix& covariances,
+                                 TRealMatrix& correlations, TProgress* progress = nullptr);
+
+// The memory the pairwise statistics of `assets` series of `observations` returns take while
+// they are computed, on top of the two result matrices: the deviations in two layouts and the
+// sums of a band of pairs.
+uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations);
+
+}  // namespace pelmora

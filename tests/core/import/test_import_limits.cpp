@@ -1,0 +1,148 @@
+// The import's limits and its progress: a worksheet too wide for the memory is refused before
+// its data exists, and a cancelled progress ends the import with nothing changed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeWorkbook.h"
+#include "ImportTestSupport.h"
+#include "import/core/ImportFromReader.h"
+#include "import/core/ImportMemory.h"
+
+using namespace pelmora;
+using namespace pelmora::test;
+
+TEST(ImportLimits, AWorksheetTooWideForTheMemoryIsRefusedBeforeItsDataIsAllocated)
+{
+    // A worksheet with a stray cell in its last column: 16,383 assets over two observations,
+    // whose covariances and correlations alone would take 4.3 GB, on a computer that can spare
+    // 4 GB. The table itself is small.
+    TWorksheetTable wide;
+    wide.ColumnNames.resize(16384, "X");
+    wide.Resize(2);
+    for (int32_t i = 1; i <= 2; ++i)
+        wide.SetNumber(i, 0, 40000.0 + i, TCellKind::Date);
+    wide.SetNumber(1, 16383, 1.0);
+
+    TImportRun run;
+    LoadPrevious(run);
+    run.Host.File = "/tmp/stray.xlsx";
+    run.Host.Limit = 4000000000;
+    EXPECT_EQ(run.Run([&](TFakeReader& r) {
+                  r.Names = {"S"};
+                  r.Tables["S"] = wide;
+              }),
+              TImportResult::Refused);
+    ASSERT_EQ(run.Host.Messages.size(), 1u);
+    EXPECT_EQ(run.Host.Messages[0].Text.rfind("Error: 16,383 assets over 2 observations would need about 4.3 GB "
+                                              "of memory, more than the 4.0 GB this computer can spare, please "
+                                              "check your data",
+                                              0),
+              0u)
+        << run.Host.Messages[0].Text;
+    EXPECT_EQ(run.Host.Messages[0].Caption, "Data import");
+    EXPECT_EQ(run.Host.Messages[0].Icon, TMessageIcon::Warning);
+    ExpectPreviousData(run);
+    EXPECT_TRUE(run.Host.Reports.empty() || run.Host.Reports.back().Stage == TProgressStage::ReadingRows);
+}
+
+TEST(ImportLimits, TheMemoryLimitCountsTheDataLoadedNow)
+{
+    // 300 assets over 3 observations: allowed exactly what they need beside the data loaded
+    // now, they are imported; a byte less, and they are refused with the previous data kept.
+    std::vector<std::string> names{"Date"};
+    std::vector<std::vector<double>> prices;
+    for (int j = 0; j < 300; ++j) {
+        names.push_back(ColumnLetters(j + 1));
+        prices.push_back({10.0 + j, 11.0 + j * 1.5, 10.5 + (j % 7)});
+    }
+    const TWorksheetTable table = PriceTable(names, prices);
+    TImportRun run;
+    LoadPrevious(run);
+    const uint64_t need = AssetGroupBytes(300, 3) + AssetGroupBytes(run.Group);
+    EXPECT_GT(need, uint64_t(2) * 300 * 300 * sizeof(double));
+    run.Host.File = "/tmp/wide.csv";
+    run.Host.Limit = need - 1;
+    EXPECT_EQ(run.Run([&](TFakeReader& r) {
+                  r.Names = {"S"};
+                  r.Tables["S"] = table;
+              }),
+              TImportResult::Refused);
+    ExpectPreviousData(run);
+    run.Host.Messages.clear();
+    run.Host.Limit = need;
+    EXPECT_EQ(run.Run([&](TFakeReader& r) {
+                  r.Names = {"S"};
+                  r.Tables["S"] = table;
+              }),
+              TImportResult::Imported);
+    EXPECT_EQ(run.Group.FCount, 300);
+
+    // By default an import may take half of the physical memory.
+    const uint64_t physical = PhysicalMemoryBytes();
+    ASSERT_GT(physical, 0u);
+    EXPECT_EQ(TRecordingHost().MemoryLimit(), physical / 2);
+}
+
+TEST(ImportLimits, CancellingTheProgressEndsTheImportWithNothingChanged)
+{
+    // A reader that reports its rows as the real ones do; the host stops the import at the
+    // first report of a stage, while reading or while computing the statistics.
+    class TReportingReader : public TFakeReader {
+    public:
+        TWorksheetTable ReadWorksheet(const std::string& name) override
+        {
+            TProgressTicker rows(Progress(), TProgressStage::ReadingRows);
+            for (int64_t row = 1; row <= 100000; ++row)
+                rows.Step(row);
+            return TFakeReader::ReadWorksheet(name);
+        }
+    };
+    std::vector<std::string> names{"Date"};
+    std::vector<std::vector<double>> prices;
+    for (int j = 0; j < 40; ++j) {
+        names.push_back(ColumnLetters(j + 1));
+        std::vector<double> series;
+        for (int i = 0; i < 200; ++i)
+            series.push_back(100.0 + j + std::sin(i * 0.3 + j));
+        prices.push_back(series);
+    }
+    const TWorksheetTable table = PriceTable(names, prices);
+    for (const TProgressStage stop : {TProgressStage::ReadingRows, TProgressStage::Statistics}) {
+        SCOPED_TRACE(int(stop));
+        TImportRun run;
+        LoadPrevious(run);
+        run.Host.File = "/tmp/long.xlsx";
+        run.Host.CancelAt = stop;
+        run.Host.ProgressEnds = 0;
+        const TImportResult result = ImportPricesWith(run.Host, run.Group, [&](const std::string&) {
+            auto reader = std::make_unique<TReportingReader>();
+            reader->Names = {"S"};
+            reader->Tables["S"] = table;
+            return std::unique_ptr<TWorkbookReader>(std::move(reader));
+        });
+        EXPECT_EQ(result, TImportResult::Cancelled);
+        ASSERT_FALSE(run.Host.Reports.empty());
+        EXPECT_EQ(run.Host.Reports.back().Stage, stop);
+        EXPECT_TRUE(run.Host.Messages.empty());
+        EXPECT_GE(run.Host.ProgressEnds, 1);
+        ExpectPreviousData(run);
+    }
+
+    // Left to run, the same import reports rows, then the statistics up to every pair.
+    TImportRun run;
+    run.Host.File = "/tmp/long.xlsx";
+    ASSERT_EQ(run.Run([&](TFakeReader& r) {
+                  r.Names = {"S"};
+                  r.Tables["S"] = table;
+              }),
+              TImportResult::Imported);
+    ASSERT_FALSE(run.Host.Reports.empty());
+    EXPECT_EQ(run.Host.Reports.front().Stage, TProgressStage::ReadingRows);
+    EXPECT_EQ(run.Host.Reports.back().Stage, TProgressStage::Statistics);
+    EXPECT_EQ(run.Host.Reports.back().Done, 40 * 39 / 2);
+    EXPECT_EQ(run.Host.Reports.back().Total, 40 * 39 / 2);
+}
