@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "model/PairwiseStatistics.h"
 
@@ -34,10 +37,75 @@ uint64_t PhysicalMemoryBytes()
     return uint64_t(pages) * uint64_t(pageSize);
 }
 
+namespace {
+
+// The number a control-group file holds; 0 for "max", a missing file or anything else.
+uint64_t LimitInFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string text;
+    if (!(in >> text) || text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    try {
+        return std::stoull(text);
+    } catch (const std::exception&) {
+        return 0;  // beyond 64 bits: no limit worth the name
+    }
+}
+
+// The lower of two limits where 0 means none.
+uint64_t Lower(uint64_t a, uint64_t b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
+
+std::string ReadWholeText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+uint64_t ControlGroupMemoryLimit(const std::string& membership, const std::string& cgroupRoot)
+{
+    // Each line: "<id>:<controllers>:<path>"; version 2 has id 0 and no controllers. Inside a
+    // container the group's own folder is usually mounted as the root, so both the named path
+    // and the root are looked at. Version 1 writes a huge number for "no limit".
+    constexpr uint64_t NoLimitV1 = uint64_t(1) << 62;
+    uint64_t limit = 0;
+    std::istringstream lines(membership);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (path == "/")
+            path.clear();
+        if (controllers.empty()) {
+            limit = Lower(limit, LimitInFile(cgroupRoot + path + "/memory.max"));
+            limit = Lower(limit, LimitInFile(cgroupRoot + "/memory.max"));
+        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            for (const std::string& folder : {cgroupRoot + "/memory" + path, cgroupRoot + "/memory"}) {
+                const uint64_t v1 = LimitInFile(folder + "/memory.limit_in_bytes");
+                limit = Lower(limit, v1 >= NoLimitV1 ? 0 : v1);
+            }
+        }
+    }
+    return limit;
+}
+
+uint64_t UsableMemoryBytes()
+{
+    return Lower(PhysicalMemoryBytes(), ControlGroupMemoryLimit(ReadWholeText("/proc/self/cgroup")));
+}
+
 uint64_t DefaultImportMemoryLimit()
 {
-    const uint64_t physical = PhysicalMemoryBytes();
-    return physical > 0 ? physical / 2 : std::numeric_limits<uint64_t>::max();
+    const uint64_t usable = UsableMemoryBytes();
+    return usable > 0 ? usable / 2 : std::numeric_limits<uint64_t>::max();
 }
 
 std::string MemorySizeText(uint64_t bytes, const TFormatSettings& fs)

@@ -18,7 +18,14 @@ uint64_t AssetGroupBytes(const TAssetGroup& group);
 
 // The physical memory of this computer; 0 when it cannot be told.
 uint64_t PhysicalMemoryBytes();
-// What an import may take at most: half of the physical memory (no limit when that is unknown).
+// The memory limit of the control group this process runs in (a container, a service, a
+// sandbox), read below `cgroupRoot` for the groups /proc/self/cgroup names in `membership`
+// (version 2: memory.max; version 1: memory/.../memory.limit_in_bytes); 0 when there is none.
+uint64_t ControlGroupMemoryLimit(const std::string& membership, const std::string& cgroupRoot = "/sys/fs/cgroup");
+// What this process may use: the physical memory, or its control group's limit when that is
+// lower; 0 when neither can be told.
+uint64_t UsableMemoryBytes();
+// What an import may take at most: half of the usable memory (no limit when that is unknown).
 uint64_t DefaultImportMemoryLimit();
 
 // "4.3 GB", "850 MB" (decimal units, the locale's separators).

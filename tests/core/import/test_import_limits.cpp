@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "ImportTestSupport.h"
 #include "import/core/ImportFromReader.h"
 #include "import/core/ImportMemory.h"
+#include "support/TempPath.h"
 
 using namespace pelmora;
 using namespace pelmora::test;
@@ -81,10 +84,45 @@ TEST(ImportLimits, TheMemoryLimitCountsTheDataLoadedNow)
               TImportResult::Imported);
     EXPECT_EQ(run.Group.FCount, 300);
 
-    // By default an import may take half of the physical memory.
-    const uint64_t physical = PhysicalMemoryBytes();
-    ASSERT_GT(physical, 0u);
-    EXPECT_EQ(TRecordingHost().MemoryLimit(), physical / 2);
+    // By default an import may take half of the memory this process may use.
+    const uint64_t usable = UsableMemoryBytes();
+    ASSERT_GT(usable, 0u);
+    EXPECT_LE(usable, PhysicalMemoryBytes());
+    EXPECT_EQ(TRecordingHost().MemoryLimit(), usable / 2);
+}
+
+// In a container or a sandbox the control group's limit, not the computer's memory, is what the
+// process may use before it is killed.
+TEST(ImportLimits, TheControlGroupsLimitCountsWhereItIsLower)
+{
+    const std::filesystem::path root = pelmora::test::TempPath("cgroup");
+    const auto write = [&root](const std::string& file, const std::string& text) {
+        std::filesystem::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << text;
+    };
+    write("app.slice/memory.max", "2147483648\n");
+    write("unlimited/memory.max", "max\n");
+    write("memory/docker/abc/memory.limit_in_bytes", "1073741824\n");
+    write("memory/free/memory.limit_in_bytes", "9223372036854771712\n");
+    const struct {
+        const char* membership;
+        uint64_t limit;
+    } cases[] = {
+        {"0::/app.slice\n", 2147483648u},
+        {"0::/unlimited\n", 0},
+        {"0::/missing\n", 0},
+        {"4:memory:/docker/abc\n0::/\n", 1073741824u},
+        {"4:cpuacct,memory:/docker/abc\n", 1073741824u},
+        {"4:memory:/free\n", 0},  // version 1 writes a huge number for "no limit"
+        {"4:cpu:/docker/abc\n", 0},
+        {"", 0},
+        {"garbage without colons\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.membership);
+        EXPECT_EQ(ControlGroupMemoryLimit(c.membership, root.string()), c.limit);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(ImportLimits, CancellingTheProgressEndsTheImportWithNothingChanged)
