@@ -28,7 +28,7 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
 
     // The most memory the new data and its statistics may take, together with the data loaded
-    // now: by default half of the physical memory (DefaultImportMemoryLimit).
+    // now: by default half of the memory this process may use (DefaultImportMemoryLimit).
     virtual uint64_t MemoryLimit();
     // How far reading the worksheet and computing the statistics have come, at coarse
     // intervals; false asks the import to stop, which then ends as if cancelled.
