@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the core, chart and command-line tests with the address and undefined-behaviour
 # sanitizers in build-sanitize/ (or $PELMORA_SANITIZE_DIR) and runs them; any report fails the
-# run. The window tests are left to ./test. Extra arguments go to ctest (e.g. -R Settings).
+# run. The window tests and the checks of the installed tree (which need the application) are
+# left to ./test. Extra arguments go to ctest (e.g. -R Settings).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -16,4 +17,4 @@ cmake --build "$build" --parallel "$(nproc)" --target pelmora_core_tests pelmora
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -E '^(gui|layering)\.' "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -E '^(gui|layering|install)\.' "$@"
