@@ -8,7 +8,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 build="${PELMORA_SANITIZE_DIR:-$root/build-sanitize}"
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# With ccache, paths below the checkout count relative to it, so a fresh clone elsewhere reuses
+# what an earlier one compiled.
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON \
   -DPELMORA_WERROR="${PELMORA_WERROR:-OFF}" -DPELMORA_BENCHMARKS=OFF -DPELMORA_PICTURES=OFF \
   "${launcher[@]}" >/dev/null
