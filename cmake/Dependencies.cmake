@@ -2,8 +2,9 @@ find_package(PkgConfig REQUIRED)
 # libzip's CMake package insists on its command-line tools; its pkg-config file does not.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
-# zlib inflates the large parts of a workbook on their own, libdeflate checks their CRC-32.
-find_package(ZLIB REQUIRED)
+# ISA-L's inflate (some twice as fast as zlib's) unpacks the large parts of a workbook on their own,
+# libdeflate checks their CRC-32.
+pkg_check_modules(LIBISAL REQUIRED IMPORTED_TARGET libisal)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 find_package(ICU REQUIRED COMPONENTS uc)
 # Eigen (header-only) is used inside pelmora_core only; no public header of the core includes it.

@@ -15,7 +15,7 @@ file(GLOB PELMORA_CORE_SOURCES CONFIGURE_DEPENDS
 add_library(pelmora_core STATIC ${PELMORA_CORE_SOURCES})
 target_include_directories(pelmora_core PUBLIC ${SRC})
 target_link_libraries(pelmora_core PUBLIC PkgConfig::LIBZIP pugixml::pugixml simpleini)
-target_link_libraries(pelmora_core PRIVATE Eigen3::Eigen ZLIB::ZLIB PkgConfig::LIBDEFLATE)
+target_link_libraries(pelmora_core PRIVATE Eigen3::Eigen PkgConfig::LIBISAL PkgConfig::LIBDEFLATE)
 include(${CMAKE_SOURCE_DIR}/cmake/FastSimulation.cmake)
 
 if(PELMORA_GUI)

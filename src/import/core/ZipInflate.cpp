@@ -1,8 +1,8 @@
 #include "import/core/ZipInflate.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -19,23 +19,30 @@ namespace {
     throw EWorkbookError("The workbook is damaged: the part " + partName + " cannot be unpacked (" + detail + ").");
 }
 
+const char* InflateError(int code)
+{
+    switch (code) {
+    case ISAL_INVALID_BLOCK:
+        return "invalid block type or lengths";
+    case ISAL_INVALID_SYMBOL:
+        return "invalid literal/length or distance code";
+    case ISAL_INVALID_LOOKBACK:
+        return "invalid distance too far back";
+    default:
+        return "invalid packed data";
+    }
+}
+
 }  // namespace
 
 struct TRawInflater::TState {
     zip_file_t* Packed = nullptr;
     bool Deflated = true;
     std::string PartName;
-    z_stream Stream{};
-    bool StreamReady = false;
+    inflate_state Stream;
     std::vector<unsigned char> Input = std::vector<unsigned char>(256 * 1024);
     bool InputEnd = false;
     bool StreamEnd = false;
-
-    ~TState()
-    {
-        if (StreamReady)
-            inflateEnd(&Stream);
-    }
 };
 
 TRawInflater::TRawInflater(zip_file* packed, bool deflated, std::string partName) : FState(std::make_unique<TState>())
@@ -43,12 +50,9 @@ TRawInflater::TRawInflater(zip_file* packed, bool deflated, std::string partName
     FState->Packed = packed;
     FState->Deflated = deflated;
     FState->PartName = std::move(partName);
-    if (deflated) {
-        // A raw deflate stream: a zip entry has neither the zlib header nor its checksum.
-        if (inflateInit2(&FState->Stream, -MAX_WBITS) != Z_OK)
-            throw EWorkbookError("Not enough memory to unpack the part " + FState->PartName + ".");
-        FState->StreamReady = true;
-    }
+    // A raw deflate stream: a zip entry has neither the zlib header nor its checksum.
+    isal_inflate_init(&FState->Stream);
+    FState->Stream.crc_flag = ISAL_DEFLATE;
 }
 
 TRawInflater::~TRawInflater() = default;
@@ -64,10 +68,10 @@ std::size_t TRawInflater::Read(char* buffer, std::size_t size)
     }
     if (s.StreamEnd || size == 0)
         return 0;
-    z_stream& z = s.Stream;
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = uInt(std::min<std::size_t>(size, UINT_MAX));
-    const uInt wanted = z.avail_out;
+    inflate_state& z = s.Stream;
+    z.next_out = reinterpret_cast<uint8_t*>(buffer);
+    z.avail_out = uint32_t(std::min<std::size_t>(size, UINT32_MAX));
+    const uint32_t wanted = z.avail_out;
     while (z.avail_out > 0) {
         if (z.avail_in == 0 && !s.InputEnd) {
             const zip_int64_t got = zip_fread(s.Packed, s.Input.data(), s.Input.size());
@@ -75,20 +79,19 @@ std::size_t TRawInflater::Read(char* buffer, std::size_t size)
                 Damaged(s.PartName, zip_file_strerror(s.Packed));
             s.InputEnd = got == 0;
             z.next_in = s.Input.data();
-            z.avail_in = uInt(got);
+            z.avail_in = uint32_t(got);
         }
-        const int result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
+        const uint32_t roomBefore = z.avail_out;
+        const int result = isal_inflate(&z);
+        if (result < 0)
+            Damaged(s.PartName, InflateError(result));
+        if (z.block_state == ISAL_BLOCK_FINISH) {
             s.StreamEnd = true;
             break;
         }
-        if (result == Z_BUF_ERROR) {
-            if (z.avail_in == 0 && !s.InputEnd)
-                continue;  // more packed bytes to come
+        // With every packed byte given and no room used, the stream stops short of its end.
+        if (z.avail_in == 0 && s.InputEnd && z.avail_out == roomBefore)
             Damaged(s.PartName, "the packed data ends early");
-        }
-        if (result != Z_OK)
-            Damaged(s.PartName, z.msg ? z.msg : "invalid packed data");
     }
     return std::size_t(wanted - z.avail_out);
 }

@@ -2,8 +2,9 @@
 // A large part unpacked on two threads. libzip inflates a part and computes its CRC-32 on the
 // thread that reads it; for the big content of an OpenDocument spreadsheet that thread then
 // bounds the whole import while the scanning thread waits. Here the thread that reads ahead
-// only inflates the packed bytes (TRawInflater), and the thread that scans checks the CRC-32 of
-// what it is handed (TCrcCheckedSource), with a checksum several times faster than zlib's.
+// only inflates the packed bytes (TRawInflater, with ISA-L's inflate, about twice as fast as
+// zlib's), and the thread that scans checks the CRC-32 of what it is handed (TCrcCheckedSource),
+// with a checksum several times faster than zlib's.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

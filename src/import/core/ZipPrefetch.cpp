@@ -24,7 +24,7 @@ void TPrefetchSource::Work()
 {
     try {
         for (;;) {
-            std::vector<char> chunk;
+            TChunk chunk;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
                 FChanged.wait(lock, [this] { return FStop || !FFree.empty(); });
@@ -33,9 +33,9 @@ void TPrefetchSource::Work()
                 chunk = std::move(FFree.back());
                 FFree.pop_back();
             }
-            chunk.resize(kChunk);
-            const std::size_t got = FInner->Read(chunk.data(), chunk.size());
-            chunk.resize(got);
+            chunk.Bytes.resize(kChunk);  // once per chunk
+            const std::size_t got = FInner->Read(chunk.Bytes.data(), chunk.Bytes.size());
+            chunk.Used = got;
             {
                 std::lock_guard<std::mutex> lock(FMutex);
                 if (got == 0)
@@ -59,10 +59,9 @@ void TPrefetchSource::Work()
 
 std::size_t TPrefetchSource::Read(char* buffer, std::size_t size)
 {
-    if (FCurrentPos == FCurrent.size()) {
+    if (FCurrentPos == FCurrent.Used) {
         std::unique_lock<std::mutex> lock(FMutex);
-        if (FCurrent.capacity() > 0) {
-            FCurrent.clear();
+        if (!FCurrent.Bytes.empty()) {
             FFree.push_back(std::move(FCurrent));
             FCurrent = {};
             FChanged.notify_all();
@@ -77,8 +76,8 @@ std::size_t TPrefetchSource::Read(char* buffer, std::size_t size)
         FFull.pop_front();
         FCurrentPos = 0;
     }
-    const std::size_t count = std::min(size, FCurrent.size() - FCurrentPos);
-    std::memcpy(buffer, FCurrent.data() + FCurrentPos, count);
+    const std::size_t count = std::min(size, FCurrent.Used - FCurrentPos);
+    std::memcpy(buffer, FCurrent.Bytes.data() + FCurrentPos, count);
     FCurrentPos += count;
     return count;
 }

@@ -31,9 +31,15 @@ private:
     std::unique_ptr<TByteSource> FInner;
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<std::vector<char>> FFull;  // read ahead, in order
-    std::vector<std::vector<char>> FFree;
-    std::vector<char> FCurrent;           // being handed out
+    // A chunk keeps its full size between uses, since growing a vector fills it with zeros
+    // first; Used says how much of it holds bytes.
+    struct TChunk {
+        std::vector<char> Bytes;
+        std::size_t Used = 0;
+    };
+    std::deque<TChunk> FFull;  // read ahead, in order
+    std::vector<TChunk> FFree;
+    TChunk FCurrent;           // being handed out
     std::size_t FCurrentPos = 0;
     bool FEnd = false;
     bool FStop = false;
