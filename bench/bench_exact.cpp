@@ -17,10 +17,7 @@ using namespace pelmora;
 namespace {
 
 // Uniform in [-1, 1) from the program's generator; a sum of three is close enough to normal.
-double Noise()
-{
-    return (pelmora::RandomValue() + pelmora::RandomValue() + pelmora::RandomValue() - 1.5) * 1.15;
-}
+double Noise() { return (pelmora::RandomValue() + pelmora::RandomValue() + pelmora::RandomValue() - 1.5) * 1.15; }
 
 // n assets over t days: returns = drift + betas x (market, sector, rates) + specific noise, with
 // drifts that rise with the market beta, so that many assets take turns on the frontier.

@@ -24,10 +24,11 @@ void WriteSheet(const std::string& path, bool cents)
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         throw std::runtime_error("cannot write " + path);
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-               "<dimension ref=\"A1:GR5001\"/><sheetData>",
-               out);
+    std::fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<dimension ref=\"A1:GR5001\"/><sheetData>",
+        out);
     std::string letters[kColumns];
     for (int c = 0; c < kColumns; ++c)
         letters[c] = pelmora::ColumnLetters(c);

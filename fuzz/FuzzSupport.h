@@ -16,7 +16,8 @@ namespace pelmora::fuzz {
 
 class TChunkedSource final : public TByteSource {
 public:
-    TChunkedSource(const uint8_t* data, std::size_t size, std::size_t chunk) : FData(data), FSize(size), FChunk(chunk) {}
+    TChunkedSource(const uint8_t* data, std::size_t size, std::size_t chunk) : FData(data), FSize(size), FChunk(chunk)
+    {}
     std::size_t Read(char* buffer, std::size_t size) override
     {
         const std::size_t count = std::min({size, FChunk, FSize - FPos});

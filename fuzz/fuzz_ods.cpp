@@ -18,9 +18,8 @@ using pelmora::fuzz::TChunkedSource;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size >= 2 && data[0] == 'P' && data[1] == 'K') {
-        pelmora::fuzz::ReadEveryWorksheet(data, size, [](std::string bytes) {
-            return pelmora::OpenOdsWorkbookFromMemory(std::move(bytes));
-        });
+        pelmora::fuzz::ReadEveryWorksheet(
+            data, size, [](std::string bytes) { return pelmora::OpenOdsWorkbookFromMemory(std::move(bytes)); });
         return 0;
     }
     if (size == 0)

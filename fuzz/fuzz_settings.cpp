@@ -27,7 +27,8 @@ const std::filesystem::path& FuzzFile()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path& file = FuzzFile();
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     const pelmora::TFormatSettings fmt = pelmora::TFormatSettings::English();
     pelmora::TParameters params;
     pelmora::ReadSettings(file, params, fmt);

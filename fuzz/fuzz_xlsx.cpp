@@ -20,9 +20,8 @@ using pelmora::fuzz::TChunkedSource;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size >= 2 && data[0] == 'P' && data[1] == 'K') {
-        pelmora::fuzz::ReadEveryWorksheet(data, size, [](std::string bytes) {
-            return pelmora::OpenXlsxWorkbookFromMemory(std::move(bytes));
-        });
+        pelmora::fuzz::ReadEveryWorksheet(
+            data, size, [](std::string bytes) { return pelmora::OpenXlsxWorkbookFromMemory(std::move(bytes)); });
         return 0;
     }
     if (size == 0)

@@ -126,7 +126,8 @@ void TCommandBar::AddGroup(const QString& caption, const QList<QAction*>& action
         button->setText(TwoLineCaption(action->text()));
         button->setMinimumWidth(58);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        connect(action, &QAction::changed, button, [button, action] { button->setText(TwoLineCaption(action->text())); });
+        connect(action, &QAction::changed, button,
+                [button, action] { button->setText(TwoLineCaption(action->text())); });
         buttons->addWidget(button, 0, Qt::AlignTop);
     }
 

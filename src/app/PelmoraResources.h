@@ -3,4 +3,4 @@
 // in the window library; a program or test that links it registers them once with this call.
 namespace pelmora {
 void InitPelmoraResources();
-}
+}  // namespace pelmora

@@ -18,10 +18,14 @@ qreal TwipsToPixels(int twips) { return twips / 15.0; }
 Qt::Alignment ToQtAlignment(TRtfAlignment alignment)
 {
     switch (alignment) {
-    case TRtfAlignment::Center: return Qt::AlignHCenter;
-    case TRtfAlignment::Right: return Qt::AlignRight;
-    case TRtfAlignment::Justify: return Qt::AlignJustify;
-    case TRtfAlignment::Left: break;
+    case TRtfAlignment::Center:
+        return Qt::AlignHCenter;
+    case TRtfAlignment::Right:
+        return Qt::AlignRight;
+    case TRtfAlignment::Justify:
+        return Qt::AlignJustify;
+    case TRtfAlignment::Left:
+        break;
     }
     return Qt::AlignLeft;
 }

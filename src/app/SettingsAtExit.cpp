@@ -28,12 +28,13 @@ bool SaveSettingsAtExit(QWidget* owner, const std::filesystem::path& file)
         ShowMessage(owner, NotSavedText(file, why), QStringLiteral("Pelmora"), TBoxIcon::Warning);
         return false;
     }
-    const QString offer = NotSavedText(file, why) +
-                          QStringLiteral("\n\nDo you want to save them in your own settings file %1? Pelmora "
-                                         "reads them from there at the next start.")
-                              .arg(QString::fromStdString(user.string()));
-    if (ShowMessageBox(owner, {offer, QStringLiteral("Pelmora"), TBoxIcon::Warning,
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}) != QMessageBox::Yes)
+    const QString offer =
+        NotSavedText(file, why) + QStringLiteral(
+                                      "\n\nDo you want to save them in your own settings file %1? Pelmora "
+                                      "reads them from there at the next start.")
+                                      .arg(QString::fromStdString(user.string()));
+    if (ShowMessageBox(owner, {offer, QStringLiteral("Pelmora"), TBoxIcon::Warning, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::Yes}) != QMessageBox::Yes)
         return false;
     if (WriteSettings(user, Parameters(), FormatSettings(), &why))
         return true;

@@ -47,7 +47,8 @@ std::unique_ptr<TfrmMain> StartPelmora(const std::filesystem::path& settingsFile
     if (!fileToOpen.isEmpty()) {
         TfrmMain* shown = window.get();
         const QString file = QFileInfo(fileToOpen).absoluteFilePath();  // from the folder it was named in
-        QMetaObject::invokeMethod(shown, [shown, file] { shown->OpenWorkbookFile(file); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            shown, [shown, file] { shown->OpenWorkbookFile(file); }, Qt::QueuedConnection);
     }
     return window;
 }
@@ -57,8 +58,7 @@ int RunPelmora(QApplication& app)
     std::optional<QString> file = FileToOpen(app);
     if (!file)
         return 2;
-    const std::filesystem::path settings =
-        SettingsFilePath(QCoreApplication::applicationDirPath().toStdString());
+    const std::filesystem::path settings = SettingsFilePath(QCoreApplication::applicationDirPath().toStdString());
     std::unique_ptr<TfrmMain> window = StartPelmora(settings, *file);
     if (!window)
         return 0;

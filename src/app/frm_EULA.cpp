@@ -55,7 +55,7 @@ void TfrmEULA::FormShow()
     QFile resource(QStringLiteral(":/EULA"));
     const QByteArray text = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
     FillTextDocumentFromRtf(*richedit_EULA->document(), std::string_view(text.constData(), size_t(text.size())),
-                                     font());
+                            font());
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

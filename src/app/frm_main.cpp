@@ -53,9 +53,9 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
                                QStringLiteral("browse"), &TfrmMain::actBrowseDataExecute);
     actParamters = MakeAction("actParamters", QStringLiteral("&Configure parameters"), QStringLiteral("Analysis"),
                               QStringLiteral("parameters"), &TfrmMain::actParamtersExecute);
-    actOptimizePortfolio = MakeAction("actOptimizePortfolio", QStringLiteral("&Portfolio optimization"),
-                                      QStringLiteral("Analysis"), QStringLiteral("optimize"),
-                                      &TfrmMain::actOptimizePortfolioExecute);
+    actOptimizePortfolio =
+        MakeAction("actOptimizePortfolio", QStringLiteral("&Portfolio optimization"), QStringLiteral("Analysis"),
+                   QStringLiteral("optimize"), &TfrmMain::actOptimizePortfolioExecute);
     actAbout = MakeAction("actAbout", QStringLiteral("&About the program"), QStringLiteral("Help"),
                           QStringLiteral("about"), &TfrmMain::actAboutExecute);
     actOpenHelp = MakeAction("actOpenHelp", QStringLiteral("&Open help"), QStringLiteral("Help"),
@@ -120,7 +120,8 @@ void TfrmMain::CreateCommandBar()
     ribbon_Main->AddGroup(QStringLiteral("Data"), {actClearAllData, act_LoadXLSData, actBrowseData});
     ribbon_Main->AddGroup(QStringLiteral("Analysis"), {actParamters, actOptimizePortfolio});
     ribbon_Main->AddGroup(QStringLiteral("Help"), {actAbout, actOpenHelp});
-    ribbon_Main->SetApplicationMenu({actClearAllData, act_LoadXLSData, actBrowseData, actOptimizePortfolio, actExitProgram});
+    ribbon_Main->SetApplicationMenu(
+        {actClearAllData, act_LoadXLSData, actBrowseData, actOptimizePortfolio, actExitProgram});
     connect(ribbon_Main->HelpButton(), &QToolButton::clicked, this,
             [this] { RunCommand(this, [] { ShowHelpContents(); }); });
     ribbon_Main->HelpButton()->setIcon(actOpenHelp->icon());
@@ -177,8 +178,8 @@ bool TfrmMain::SimulationGuard()
 {
     if (!AnySimulationRunning())
         return true;
-    ShowMessage(this, QString::fromUtf8(SimulationRunningText),
-                QString::fromUtf8(SimulationRunningCaption), TBoxIcon::Warning);
+    ShowMessage(this, QString::fromUtf8(SimulationRunningText), QString::fromUtf8(SimulationRunningCaption),
+                TBoxIcon::Warning);
     return false;
 }
 
@@ -247,7 +248,8 @@ void TfrmMain::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // The import shows modal dialogs; it runs once the drop has ended, so that the program the
     // file came from is not kept waiting.
-    QMetaObject::invokeMethod(this, [this, file] { OpenWorkbookFile(file); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, file] { OpenWorkbookFile(file); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::actBrowseDataExecute()

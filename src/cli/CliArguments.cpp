@@ -16,10 +16,7 @@ bool IsNumber(const std::string& text)
     return TryParseFloat(text, ignored, TFormatSettings::English());
 }
 
-bool LooksLikeOption(const std::string& arg)
-{
-    return arg.size() > 1 && arg[0] == '-' && !IsNumber(arg);
-}
+bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-' && !IsNumber(arg); }
 
 }  // namespace
 
@@ -90,8 +87,7 @@ TCliArguments::TCliArguments(const std::vector<std::string>& args, const std::ve
     if (mistake)
         throw ECliUsage(*mistake);
     if (FPositional.size() < minPositional)
-        throw ECliUsage(minPositional == 1 && maxPositional == 1 ? "one argument expected"
-                                                                 : "too few arguments");
+        throw ECliUsage(minPositional == 1 && maxPositional == 1 ? "one argument expected" : "too few arguments");
     if (FPositional.size() > maxPositional)
         throw ECliUsage("unexpected argument " + FPositional[maxPositional]);
 }

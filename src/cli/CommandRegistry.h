@@ -14,8 +14,8 @@ inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFailure = 2;
 
 struct TCommand {
-    std::string Usage;        // one line, such as "stats FILE [--sheet NAME]"
-    std::string Description;  // a few lines for --help
+    std::string Usage;                                             // one line, such as "stats FILE [--sheet NAME]"
+    std::string Description;                                       // a few lines for --help
     std::function<int(const std::vector<std::string>& args)> Run;  // args after the command name
 };
 

@@ -20,10 +20,32 @@ public:
     // The text goes to `sink` as it is written; Finish() hands over the rest.
     explicit TJsonWriter(std::ostream& sink) : FSink(&sink) {}
 
-    TJsonWriter& BeginObject() { Separator(); FOut += '{'; FFirst.push_back(true); return *this; }
-    TJsonWriter& EndObject() { FOut += '}'; FFirst.pop_back(); return Spill(); }
-    TJsonWriter& BeginArray() { Separator(); FOut += '['; FFirst.push_back(true); return *this; }
-    TJsonWriter& EndArray() { FOut += ']'; FFirst.pop_back(); return Spill(); }
+    TJsonWriter& BeginObject()
+    {
+        Separator();
+        FOut += '{';
+        FFirst.push_back(true);
+        return *this;
+    }
+    TJsonWriter& EndObject()
+    {
+        FOut += '}';
+        FFirst.pop_back();
+        return Spill();
+    }
+    TJsonWriter& BeginArray()
+    {
+        Separator();
+        FOut += '[';
+        FFirst.push_back(true);
+        return *this;
+    }
+    TJsonWriter& EndArray()
+    {
+        FOut += ']';
+        FFirst.pop_back();
+        return Spill();
+    }
     TJsonWriter& Key(std::string_view key)
     {
         Separator();
@@ -40,14 +62,30 @@ public:
         } else {
             // As printf's "%.17g" writes it in the "C" locale.
             char buf[40];
-            const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
+            const std::to_chars_result end =
+                std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
             FOut.append(buf, end.ptr);
         }
         return Spill();
     }
-    TJsonWriter& Integer(int64_t value) { Separator(); FOut += std::to_string(value); return *this; }
-    TJsonWriter& String(std::string_view value) { Separator(); AppendString(value); return Spill(); }
-    TJsonWriter& Null() { Separator(); FOut += "null"; return *this; }
+    TJsonWriter& Integer(int64_t value)
+    {
+        Separator();
+        FOut += std::to_string(value);
+        return *this;
+    }
+    TJsonWriter& String(std::string_view value)
+    {
+        Separator();
+        AppendString(value);
+        return Spill();
+    }
+    TJsonWriter& Null()
+    {
+        Separator();
+        FOut += "null";
+        return *this;
+    }
     TJsonWriter& Numbers(const std::vector<double>& values)
     {
         BeginArray();
@@ -90,11 +128,21 @@ private:
         FOut += '"';
         for (unsigned char c : s) {
             switch (c) {
-            case '"': FOut += "\\\""; break;
-            case '\\': FOut += "\\\\"; break;
-            case '\n': FOut += "\\n"; break;
-            case '\r': FOut += "\\r"; break;
-            case '\t': FOut += "\\t"; break;
+            case '"':
+                FOut += "\\\"";
+                break;
+            case '\\':
+                FOut += "\\\\";
+                break;
+            case '\n':
+                FOut += "\\n";
+                break;
+            case '\r':
+                FOut += "\\r";
+                break;
+            case '\t':
+                FOut += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];

@@ -77,17 +77,31 @@ int32_t ParseSide(std::string_view text, const std::string& whole)
     int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > MaxImageSide)
-        throw ECliUsage("--size expects WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaxImageSide) +
-                        ", not '" + whole + "'");
+        throw ECliUsage("--size expects WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaxImageSide) + ", not '" +
+                        whole + "'");
     return value;
 }
 
 TSimulateOptions ParseOptions(const std::vector<std::string>& argv)
 {
     const TCliArguments args(argv,
-                             {{"sheet"}, {"generator"}, {"portfolios"}, {"seconds"}, {"seed"}, {"size"},
-                              {"risk-free"}, {"days"}, {"palette"}, {"show-assets"}, {"cal"}, {"annualize"},
-                              {"frontier"}, {"long-only-frontier"}, {"png"}, {"svg"}, {"table"}},
+                             {{"sheet"},
+                              {"generator"},
+                              {"portfolios"},
+                              {"seconds"},
+                              {"seed"},
+                              {"size"},
+                              {"risk-free"},
+                              {"days"},
+                              {"palette"},
+                              {"show-assets"},
+                              {"cal"},
+                              {"annualize"},
+                              {"frontier"},
+                              {"long-only-frontier"},
+                              {"png"},
+                              {"svg"},
+                              {"table"}},
                              1, 1);
     TSimulateOptions o;
     o.File = args.Positional().front();
@@ -169,8 +183,7 @@ public:
     TCliRunHost(TOptimizationRunState& state, const TAssetGroup& group, const TSimulateOptions& options,
                 TChartRenderer* renderer)
         : FState(state), FGroup(group), FOptions(options), FRenderer(renderer)
-    {
-    }
+    {}
 
     uint32_t TickCount() override
     {
@@ -359,23 +372,22 @@ int RunSimulate(const std::vector<std::string>& argv)
 }
 
 const TCommandRegistration registration(
-    "simulate",
-    {SimulateUsage,
-     "Imports one worksheet (the first unless --sheet names one) as \"Load prices from XLS file\"\n"
-     "      does, then runs the feasible-area simulation once as the optimisation window's Start\n"
-     "      and Stop buttons would: --portfolios N stops after exactly N loop turns (the default\n"
-     "      is 100000; every 200th turn adds the refinement's two portfolios to the count),\n"
-     "      --seconds S at the first refresh after S seconds. --generator chooses the chart type\n"
-     "      (exhaustive, the window's default, or random); --seed K seeds the random generator,\n"
-     "      otherwise it is seeded from the clock. The chart image is WxH pixels (754x406); the\n"
-     "      parameters default to the program's defaults. Prints one JSON document with the\n"
-     "      optima, the density counts (densityHash: FNV-1a 64 over the counts, row by row from\n"
-     "      the top, 4 little-endian bytes each), the chart bounds and the rate. --png writes\n"
-     "      the final chart as the window shows it (with the exact long-only frontier unless\n"
-     "      --long-only-frontier 0), --svg the same picture as an SVG drawing, --table the\n"
-     "      composition table as the copy command puts it on the clipboard. An error of the run\n"
-     "      prints the application's message on stderr and exits with 2.",
-     RunSimulate});
+    "simulate", {SimulateUsage,
+                 "Imports one worksheet (the first unless --sheet names one) as \"Load prices from XLS file\"\n"
+                 "      does, then runs the feasible-area simulation once as the optimisation window's Start\n"
+                 "      and Stop buttons would: --portfolios N stops after exactly N loop turns (the default\n"
+                 "      is 100000; every 200th turn adds the refinement's two portfolios to the count),\n"
+                 "      --seconds S at the first refresh after S seconds. --generator chooses the chart type\n"
+                 "      (exhaustive, the window's default, or random); --seed K seeds the random generator,\n"
+                 "      otherwise it is seeded from the clock. The chart image is WxH pixels (754x406); the\n"
+                 "      parameters default to the program's defaults. Prints one JSON document with the\n"
+                 "      optima, the density counts (densityHash: FNV-1a 64 over the counts, row by row from\n"
+                 "      the top, 4 little-endian bytes each), the chart bounds and the rate. --png writes\n"
+                 "      the final chart as the window shows it (with the exact long-only frontier unless\n"
+                 "      --long-only-frontier 0), --svg the same picture as an SVG drawing, --table the\n"
+                 "      composition table as the copy command puts it on the clipboard. An error of the run\n"
+                 "      prints the application's message on stderr and exits with 2.",
+                 RunSimulate});
 
 }  // namespace
 

@@ -20,10 +20,10 @@ public:
 
     int32_t FCount = 0;
     std::vector<std::unique_ptr<TAsset>> Items;  // in workbook column order
-    TRealMatrix FDates;         // T x 1, day numbers (days since 30 December 1899)
-    TRealMatrix FMeanReturns;   // N x 1
-    TRealMatrix FCovariances;   // N x N, sample variances on the diagonal
-    TRealMatrix FCorrelations;  // N x N, 1.0 on the diagonal
+    TRealMatrix FDates;                          // T x 1, day numbers (days since 30 December 1899)
+    TRealMatrix FMeanReturns;                    // N x 1
+    TRealMatrix FCovariances;                    // N x N, sample variances on the diagonal
+    TRealMatrix FCorrelations;                   // N x N, 1.0 on the diagonal
     std::string FReadFromFile;
 
     std::vector<double> SharpeOptimumWeights;

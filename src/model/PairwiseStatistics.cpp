@@ -87,8 +87,7 @@ using TLanes = double __attribute__((vector_size(32)));
 // stand side by side in `panel` (kTile values for each observation from the second on).
 // Sixteen independent sums, each in observation order.
 PELMORA_LANE_CLONES
-void CrossSums2x8(const double* x0, const double* x1, const double* panel, std::size_t m, double* out0,
-                  double* out1)
+void CrossSums2x8(const double* x0, const double* x1, const double* panel, std::size_t m, double* out0, double* out1)
 {
     TLanes a0 = {}, a1 = {}, b0 = {}, b1 = {};
     for (std::size_t t = 0; t < m; ++t) {
@@ -166,11 +165,11 @@ private:
     std::vector<TSeries> FSeries;
     bool FAnyGeneral = false;
     int32_t FDenseLength = 0;
-    std::size_t FStride = 0;        // the asset count rounded up to a multiple of kTile
+    std::size_t FStride = 0;  // the asset count rounded up to a multiple of kTile
     // The dense series' deviations in panels of kTile series: panel p holds series p * kTile ...
     // side by side, observation after observation, so that a kernel reads one stream.
-    std::vector<double> FPartners;  // FStride x (FDenseLength - 1)
-    std::vector<double> FBandSums;     // kBand x FStride cross sums of dense pairs
+    std::vector<double> FPartners;           // FStride x (FDenseLength - 1)
+    std::vector<double> FBandSums;           // kBand x FStride cross sums of dense pairs
     std::vector<TGeneralSums> FBandGeneral;  // kBand x FN sums of pairs with gaps
     int32_t FThreads = 1;
     bool FCovWritten = false;  // the pair being written has its covariance in place

@@ -10,7 +10,7 @@ class TParameters {
 public:
     double FRiskFreeRate = 0.0;  // annual, in percent: 3.5 means 3.5 % a year
     int32_t FDaysPerYear = 360;
-    int32_t FColorPalette = 1;   // 1 to 5; other numbers are kept as they are
+    int32_t FColorPalette = 1;  // 1 to 5; other numbers are kept as they are
     bool FShowIndividualAssets = true;
     bool FGraphRiskFreeAssetAndCAL = true;
     bool FAnnualizeReturnsAndSD = true;

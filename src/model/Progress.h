@@ -33,8 +33,7 @@ public:
     TProgressTicker(TProgress* progress, TProgressStage stage, int64_t total = 0, int64_t interval = 4096)
         : FProgress(progress), FStage(stage), FTotal(total), FInterval(interval),
           FNext(progress ? interval : std::numeric_limits<int64_t>::max())
-    {
-    }
+    {}
 
     // `units` more units of work are done; `done` is the figure the user sees.
     void Step(int64_t done, int64_t units = 1)

@@ -7,10 +7,7 @@
 
 namespace pelmora {
 
-double MissingValue()
-{
-    return std::bit_cast<double>(UINT64_C(0xFFF8000000000000));
-}
+double MissingValue() { return std::bit_cast<double>(UINT64_C(0xFFF8000000000000)); }
 
 void TRealMatrix::Bind()
 {

@@ -171,9 +171,7 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
         if (ini.LoadData(*text) < 0)
             return fail("it cannot be read as a settings file");
     }
-    auto set = [&](const char* key, const std::string& value) {
-        ini.SetValue(SettingsSection, key, value.c_str());
-    };
+    auto set = [&](const char* key, const std::string& value) { ini.SetValue(SettingsSection, key, value.c_str()); };
     set(KeyRiskFree, FormatGeneral(params.FRiskFreeRate, fmt));
     set(KeyDays, std::to_string(params.FDaysPerYear));
     set(KeyShowAssets, params.FShowIndividualAssets ? "1" : "0");

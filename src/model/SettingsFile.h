@@ -26,8 +26,7 @@ std::filesystem::path UserSettingsFilePath();
 // missing or unparsable, then the folder of the last workbook. A missing or unreadable file,
 // and anything that is not a regular file (a folder, a pipe, a device), leave everything as it
 // is.
-void ReadSettings(const std::filesystem::path& file, TParameters& params,
-                  const TFormatSettings& fs = FormatSettings());
+void ReadSettings(const std::filesystem::path& file, TParameters& params, const TFormatSettings& fs = FormatSettings());
 
 // Writes the eight keys in order, then the folder of the last workbook when there is one,
 // creating the file, its folder and the section when missing and keeping every other section

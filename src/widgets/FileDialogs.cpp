@@ -133,8 +133,7 @@ std::optional<QString> ChooseFileIn(QFileDialog& dialog)
     return files.front();
 }
 
-void SaveChartAs(QWidget* owner, const QString& baseName, const QImage& picture,
-                 const std::function<QByteArray()>& svg)
+void SaveChartAs(QWidget* owner, const QString& baseName, const QImage& picture, const std::function<QByteArray()>& svg)
 {
     const QString caption = QString::fromUtf8(SaveChartCaption);
     if (picture.isNull()) {

@@ -40,16 +40,26 @@ QUrl HelpContentsUrl() { return QUrl(QStringLiteral("qrc:/help/contents.html"));
 QUrl HelpTopicUrl(int topic)
 {
     switch (topic) {
-    case HelpMain: return QUrl(QStringLiteral("qrc:/help/overview.html"));
-    case HelpBrowseData: return QUrl(QStringLiteral("qrc:/help/browsing-data.html"));
-    case HelpBrowseCorrelations: return QUrl(QStringLiteral("qrc:/help/browsing-data.html#correlations"));
-    case HelpParameters: return QUrl(QStringLiteral("qrc:/help/parameters.html"));
-    case HelpSelectSheet: return QUrl(QStringLiteral("qrc:/help/loading-prices.html#worksheet"));
-    case HelpOptimization: return QUrl(QStringLiteral("qrc:/help/optimization.html"));
-    case HelpOptimizationResults: return QUrl(QStringLiteral("qrc:/help/optimization.html#results"));
-    case HelpOptimizationExact: return QUrl(QStringLiteral("qrc:/help/optimization.html#exact"));
-    case HelpAbout: return QUrl(QStringLiteral("qrc:/help/about.html"));
-    default: return HelpContentsUrl();
+    case HelpMain:
+        return QUrl(QStringLiteral("qrc:/help/overview.html"));
+    case HelpBrowseData:
+        return QUrl(QStringLiteral("qrc:/help/browsing-data.html"));
+    case HelpBrowseCorrelations:
+        return QUrl(QStringLiteral("qrc:/help/browsing-data.html#correlations"));
+    case HelpParameters:
+        return QUrl(QStringLiteral("qrc:/help/parameters.html"));
+    case HelpSelectSheet:
+        return QUrl(QStringLiteral("qrc:/help/loading-prices.html#worksheet"));
+    case HelpOptimization:
+        return QUrl(QStringLiteral("qrc:/help/optimization.html"));
+    case HelpOptimizationResults:
+        return QUrl(QStringLiteral("qrc:/help/optimization.html#results"));
+    case HelpOptimizationExact:
+        return QUrl(QStringLiteral("qrc:/help/optimization.html#exact"));
+    case HelpAbout:
+        return QUrl(QStringLiteral("qrc:/help/about.html"));
+    default:
+        return HelpContentsUrl();
     }
 }
 

@@ -9,10 +9,7 @@
 namespace pelmora {
 
 namespace {
-QMdiSubWindow* SubWindowOf(QWidget* content)
-{
-    return qobject_cast<QMdiSubWindow*>(content->parentWidget());
-}
+QMdiSubWindow* SubWindowOf(QWidget* content) { return qobject_cast<QMdiSubWindow*>(content->parentWidget()); }
 
 QMainWindow* MainWindowOf(QWidget* content)
 {
@@ -49,8 +46,7 @@ void PlaceChildWindow(QWidget* content)
     const QSize client = main->size();
     const int ribbon = main->menuWidget() ? main->menuWidget()->height() : 0;
     const QSize size = outer->frameGeometry().size();
-    const TChildPosition p = ChildWindowPosition(client.width(), client.height(), ribbon, size.width(),
-                                                 size.height());
+    const TChildPosition p = ChildWindowPosition(client.width(), client.height(), ribbon, size.width(), size.height());
     outer->move(p.Left, p.Top);
 }
 

@@ -17,10 +17,14 @@ TMessageBoxResponder& Responder()
 QMessageBox::Icon ToQtIcon(TBoxIcon icon)
 {
     switch (icon) {
-    case TBoxIcon::Information: return QMessageBox::Information;
-    case TBoxIcon::Warning: return QMessageBox::Warning;
-    case TBoxIcon::Error: return QMessageBox::Critical;
-    case TBoxIcon::Question: return QMessageBox::Question;
+    case TBoxIcon::Information:
+        return QMessageBox::Information;
+    case TBoxIcon::Warning:
+        return QMessageBox::Warning;
+    case TBoxIcon::Error:
+        return QMessageBox::Critical;
+    case TBoxIcon::Question:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -52,10 +56,7 @@ bool Confirm(QWidget* parent, const QString& text)
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
 }
 
-QString ErrorBoxText(const QString& message)
-{
-    return QString::fromStdString(AsErrorBoxText(message.toStdString()));
-}
+QString ErrorBoxText(const QString& message) { return QString::fromStdString(AsErrorBoxText(message.toStdString())); }
 
 void ShowErrorBox(QWidget* parent, const QString& message)
 {

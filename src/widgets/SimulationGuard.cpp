@@ -3,7 +3,7 @@
 namespace pelmora {
 namespace {
 bool running = false;
-}
+}  // namespace
 bool AnySimulationRunning() { return running; }
 void SetSimulationRunning(bool value) { running = value; }
 }  // namespace pelmora

@@ -12,7 +12,7 @@ namespace pelmora {
 
 namespace {
 constexpr const char* HelpContextProperty = "helpContext";
-}
+}  // namespace
 
 QFont WindowFont()
 {

@@ -101,9 +101,12 @@ QVariant TBrowseGridModel::headerData(int section, Qt::Orientation orientation, 
 QString TBrowseGridModel::CornerText() const
 {
     switch (FKind) {
-    case gkPrices: return QStringLiteral("Dates\\Prices");
-    case gkReturns: return QStringLiteral("Dates\\Returns");
-    case gkCorrelations: return QStringLiteral("Assets");
+    case gkPrices:
+        return QStringLiteral("Dates\\Prices");
+    case gkReturns:
+        return QStringLiteral("Dates\\Returns");
+    case gkCorrelations:
+        return QStringLiteral("Assets");
     }
     return {};
 }

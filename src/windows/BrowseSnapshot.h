@@ -12,10 +12,10 @@ namespace pelmora {
 class TAssetGroup;
 
 struct TBrowseSnapshot {
-    std::vector<std::string> Names;           // one per asset, in asset order
-    std::vector<double> Dates;                // day numbers, one per observation
-    std::vector<std::vector<double>> Prices;  // [asset][observation]
-    std::vector<std::vector<double>> Returns; // [asset][observation]
+    std::vector<std::string> Names;                 // one per asset, in asset order
+    std::vector<double> Dates;                      // day numbers, one per observation
+    std::vector<std::vector<double>> Prices;        // [asset][observation]
+    std::vector<std::vector<double>> Returns;       // [asset][observation]
     std::vector<std::vector<double>> Correlations;  // [asset][asset]
 
     int32_t AssetCount() const { return int32_t(Names.size()); }

@@ -106,8 +106,10 @@ void TfrmBrowseData::BuildControls()
     grid_Prices = NewGrid("grid_Prices", FPricesModel);
     grid_Returns = NewGrid("grid_Returns", FReturnsModel);
     grid_Correlations = NewGrid("grid_Correlations", FCorrelationsModel);
-    (new TControlAnchors(tab_PricesMatrix, pagecontrol_BrowseData, PagesDesignSize))->Place(grid_Prices, {7, 8, 744, 451}, akAll);
-    (new TControlAnchors(tab_ReturnsMatrix, pagecontrol_BrowseData, PagesDesignSize))->Place(grid_Returns, {7, 8, 744, 451}, akAll);
+    (new TControlAnchors(tab_PricesMatrix, pagecontrol_BrowseData, PagesDesignSize))
+        ->Place(grid_Prices, {7, 8, 744, 451}, akAll);
+    (new TControlAnchors(tab_ReturnsMatrix, pagecontrol_BrowseData, PagesDesignSize))
+        ->Place(grid_Returns, {7, 8, 744, 451}, akAll);
     auto* correlationsPage = new TControlAnchors(tab_Correlations, pagecontrol_BrowseData, PagesDesignSize);
     correlationsPage->Place(grid_Correlations, {7, 8, 744, 433}, akAll);
     Label1 = new TWordElidedLabel(QString::fromUtf8(CorrelationsNote));
@@ -225,8 +227,7 @@ void TfrmBrowseData::list_AssetsInPricesChange()
             continue;
         points.append(QPointF(double(when.toMSecsSinceEpoch()), price));
     }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    std::stable_sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     chart_Prices->SetPoints(points);
 }
 

@@ -103,19 +103,19 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
     Shape3 = MakeShape(this, "Shape3", BandColor, {8, 120, 397, 29});
     Shape4 = MakeShape(this, "Shape4", BandEdgeColor, {8, 120, 10, 29});
     Label4 = MakeLabel(this, "Label4", QStringLiteral("Graphic options"), {26, 127}, true);
-    chk_ShowIndividualAssets =
-        MakeCheck(this, "chk_ShowIndividualAssets", QStringLiteral("Show individual assets in chart"), {32, 161, 297, 17});
-    chk_GraphRFAssetAndCAL = MakeCheck(this, "chk_GraphRFAssetAndCAL",
-                                       QStringLiteral("Draw risk-free asset and Capital Allocation Line"),
-                                       {32, 184, 297, 17});
+    chk_ShowIndividualAssets = MakeCheck(this, "chk_ShowIndividualAssets",
+                                         QStringLiteral("Show individual assets in chart"), {32, 161, 297, 17});
+    chk_GraphRFAssetAndCAL =
+        MakeCheck(this, "chk_GraphRFAssetAndCAL", QStringLiteral("Draw risk-free asset and Capital Allocation Line"),
+                  {32, 184, 297, 17});
     chk_AnnualizeRetAndSD = MakeCheck(this, "chk_AnnualizeRetAndSD",
                                       QStringLiteral("Annualize returns and standard deviations"), {32, 207, 297, 17});
     chk_DrawShortSalesEfficientFrontier =
         MakeCheck(this, "chk_DrawShortSalesEfficientFrontier",
                   QStringLiteral("Draw efficient frontier with short-sales allowed"), {32, 230, 297, 17});
-    chk_DrawLongOnlyFrontier = MakeCheck(this, "chk_DrawLongOnlyFrontier",
-                                         QStringLiteral("Draw exact long-only frontier"),
-                                         {32, 230 + CheckBoxPitch, 297, 17});
+    chk_DrawLongOnlyFrontier =
+        MakeCheck(this, "chk_DrawLongOnlyFrontier", QStringLiteral("Draw exact long-only frontier"),
+                  {32, 230 + CheckBoxPitch, 297, 17});
 
     Label6 = MakeLabel(this, "Label6", QStringLiteral("Color palette:"), {32, 263 + CheckBoxPitch});
     lst_Palettes = new QComboBox(this);
@@ -134,11 +134,16 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
     // Tab order as the window was laid out: rate, OK, Cancel, the CAL option, days, the
     // annualise option, the frontier option, the assets option, the palette; the long-only
     // frontier option follows the other frontier option.
-    QWidget* order[] = {edit_RiskFreeRate,     btnOK,
-                        btnCancel,             chk_GraphRFAssetAndCAL,
-                        edit_DaysPerYear,      chk_AnnualizeRetAndSD,
-                        chk_DrawShortSalesEfficientFrontier, chk_DrawLongOnlyFrontier,
-                        chk_ShowIndividualAssets, lst_Palettes};
+    QWidget* order[] = {edit_RiskFreeRate,
+                        btnOK,
+                        btnCancel,
+                        chk_GraphRFAssetAndCAL,
+                        edit_DaysPerYear,
+                        chk_AnnualizeRetAndSD,
+                        chk_DrawShortSalesEfficientFrontier,
+                        chk_DrawLongOnlyFrontier,
+                        chk_ShowIndividualAssets,
+                        lst_Palettes};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 

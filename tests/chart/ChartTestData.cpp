@@ -14,8 +14,7 @@ void MakeFourAssets(TAssetGroup& group)
 {
     const double means[4] = {-0.0002, 0.0006, 0.0004, 0.0010};
     const double sd[4] = {0.010, 0.015, 0.012, 0.020};
-    const double corr[4][4] = {
-        {1.0, 0.3, 0.2, 0.1}, {0.3, 1.0, 0.4, 0.2}, {0.2, 0.4, 1.0, 0.3}, {0.1, 0.2, 0.3, 1.0}};
+    const double corr[4][4] = {{1.0, 0.3, 0.2, 0.1}, {0.3, 1.0, 0.4, 0.2}, {0.2, 0.4, 1.0, 0.3}, {0.1, 0.2, 0.3, 1.0}};
     group.SetAssetCount(4);
     for (int i = 0; i < 4; ++i) {
         group.Item(i).FName = "Asset " + std::to_string(i + 1);
@@ -27,8 +26,8 @@ void MakeFourAssets(TAssetGroup& group)
     }
 }
 
-void FillRun(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params, int width,
-             int height, int portfolios)
+void FillRun(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params, int width, int height,
+             int portfolios)
 {
     LoadImageBasicParameters_Markowitz(state, group, width, height);
     state.DensityMatrix.Allocate(state.ChartMaxRow + 1, state.ChartMaxColumn + 1);

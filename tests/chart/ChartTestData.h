@@ -16,7 +16,7 @@ void MakeFourAssets(TAssetGroup& group);
 // Bounds for a W x H chart, then `portfolios` portfolios counted into the density matrix (as a
 // run does: DensityMin and DensityMax follow the counts) and the best Sharpe portfolio stored
 // in the group.
-void FillRun(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params, int width,
-             int height, int portfolios);
+void FillRun(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params, int width, int height,
+             int portfolios);
 
 }  // namespace pelmora::test

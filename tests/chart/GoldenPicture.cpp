@@ -43,8 +43,8 @@ struct TMismatches {
     }
     std::string Describe(const std::string& what) const
     {
-        return std::to_string(Count) + " " + what + ", the first at (" + std::to_string(X) + ", " +
-               std::to_string(Y) + "): " + Hex(Actual) + ", golden " + Hex(Expected);
+        return std::to_string(Count) + " " + what + ", the first at (" + std::to_string(X) + ", " + std::to_string(Y) +
+               "): " + Hex(Actual) + ", golden " + Hex(Expected);
     }
 };
 
@@ -52,8 +52,7 @@ struct TMismatches {
 
 TPixelSet::TPixelSet(int width, int height)
     : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)), FBits(std::size_t(FWidth) * std::size_t(FHeight))
-{
-}
+{}
 
 bool TPixelSet::Has(int x, int y) const
 {
@@ -121,8 +120,8 @@ TDrawnChart DrawEmptyChart(const TOptimizationRunState& state, const TParameters
     return {renderer.ChartBitmap, LabelInk(renderer.ChartBitmap).Grown(1)};
 }
 
-TDrawnChart DrawRefresh(TOptimizationRunState& state, const TAssetGroup& group, const TParameters& params,
-                        QSize size, bool frontier)
+TDrawnChart DrawRefresh(TOptimizationRunState& state, const TAssetGroup& group, const TParameters& params, QSize size,
+                        bool frontier)
 {
     TPixelSet smoothed = LabelInk(DrawEmptyChart(state, params, size).Picture);
     TChartRenderer renderer;
@@ -164,8 +163,7 @@ std::string ComparePictures(const QImage& actual, const QImage& expected, const 
     if (smooth.Count > 0) {
         if (!text.empty())
             text += "; ";
-        text += smooth.Describe("smoothed pixels differ by more than " + std::to_string(SmoothTolerance) +
-                                " levels") +
+        text += smooth.Describe("smoothed pixels differ by more than " + std::to_string(SmoothTolerance) + " levels") +
                 " (largest difference " + std::to_string(largest) + ")";
     }
     return text;
@@ -173,8 +171,8 @@ std::string ComparePictures(const QImage& actual, const QImage& expected, const 
 
 std::string CompareWithGolden(const TDrawnChart& chart, const std::string& name)
 {
-    const QString golden = QStringLiteral(PELMORA_FIXTURES "/golden/") + QString::fromStdString(name) +
-                           QStringLiteral(".png");
+    const QString golden =
+        QStringLiteral(PELMORA_FIXTURES "/golden/") + QString::fromStdString(name) + QStringLiteral(".png");
     const QImage actual = Rgb32(chart.Picture);
     if (qEnvironmentVariable("PELMORA_UPDATE_GOLDEN") == QLatin1String("1")) {
         QDir().mkpath(QStringLiteral(PELMORA_FIXTURES "/golden"));

@@ -59,8 +59,8 @@ struct TDrawnChart {
 TDrawnChart DrawEmptyChart(const TOptimizationRunState& state, const TParameters& params, QSize size);
 // A refresh of the run (density, asset marks, allocation line as the parameters ask), then the
 // frontier when `frontier` is set.
-TDrawnChart DrawRefresh(TOptimizationRunState& state, const TAssetGroup& group, const TParameters& params,
-                        QSize size, bool frontier);
+TDrawnChart DrawRefresh(TOptimizationRunState& state, const TAssetGroup& group, const TParameters& params, QSize size,
+                        bool frontier);
 
 // Empty when the pictures match: equal outside `smoothed`, within SmoothTolerance per channel
 // inside it. Otherwise what differs, in words.

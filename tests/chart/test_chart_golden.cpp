@@ -76,8 +76,7 @@ TEST(ChartGolden, FinalPictureOfARun)
     TGoldenRun run;
     EXPECT_EQ(CompareWithGolden(run.Draw(), "final_picture"), "");
     run.Params.FColorPalette = 2;
-    EXPECT_EQ(CompareWithGolden(DrawRefresh(run.State, run.Group, run.Params, DesignSize, false),
-                                "refresh_gray_scale"),
+    EXPECT_EQ(CompareWithGolden(DrawRefresh(run.State, run.Group, run.Params, DesignSize, false), "refresh_gray_scale"),
               "");
 }
 

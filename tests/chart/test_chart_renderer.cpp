@@ -17,26 +17,17 @@ using namespace pelmora::test;
 namespace {
 
 // Colours without alpha, as Rgb() reads them.
-constexpr QRgb C(int r, int g, int b)
-{
-    return QRgb((r << 16) | (g << 8) | b);
-}
+constexpr QRgb C(int r, int g, int b) { return QRgb((r << 16) | (g << 8) | b); }
 const QRgb White = C(255, 255, 255);
 const QRgb Black = C(0, 0, 0);
 const QRgb Silver = C(0xC0, 0xC0, 0xC0);
 const QRgb Red = C(255, 0, 0);
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-QRgb Rgb(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) & 0xFFFFFF;
-}
+QRgb Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // A pixel of the black label text (its smoothed edges are grey).
-bool Ink(const QImage& image, int x, int y)
-{
-    return qGray(image.pixel(x, y)) < 100;
-}
+bool Ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 100; }
 
 class ChartRendererTest : public ::testing::Test {
 protected:
@@ -160,11 +151,11 @@ TEST_F(ChartRendererTest, DensityPixelsCoverGridAndFrame)
     ASSERT_FALSE(renderer.Picture.isNull());
     EXPECT_FALSE(state.ImageCopyInProgress);
     const QImage& image = renderer.Picture;
-    EXPECT_EQ(Rgb(image, 0, 0), C(0, 0, 143));        // the frame's corner, lowest colour
-    EXPECT_EQ(Rgb(image, 68, 10), C(79, 255, 191));   // a grid dot
-    EXPECT_EQ(Rgb(image, 300, 200), C(143, 0, 0));    // the busiest cell
-    EXPECT_EQ(Rgb(image, 753, 405), C(79, 255, 191)); // the opposite corner
-    EXPECT_EQ(Rgb(image, 1, 0), Black);                  // cells with no portfolio keep the chart
+    EXPECT_EQ(Rgb(image, 0, 0), C(0, 0, 143));         // the frame's corner, lowest colour
+    EXPECT_EQ(Rgb(image, 68, 10), C(79, 255, 191));    // a grid dot
+    EXPECT_EQ(Rgb(image, 300, 200), C(143, 0, 0));     // the busiest cell
+    EXPECT_EQ(Rgb(image, 753, 405), C(79, 255, 191));  // the opposite corner
+    EXPECT_EQ(Rgb(image, 1, 0), Black);                // cells with no portfolio keep the chart
     EXPECT_EQ(Rgb(image, 68, 12), Silver);
     // The off-screen raster holds the same picture before the overlays.
     EXPECT_EQ(Rgb(renderer.ChartBitmap, 68, 10), C(79, 255, 191));
@@ -324,8 +315,8 @@ TEST_F(ChartRendererTest, AssetMarksAndLineAreDrawnOnThePictureOnly)
     renderer.DrawIndividualAssetMarks(state, group);
     EXPECT_EQ(renderer.ChartBitmap, chart);
     for (int i = 0; i < group.FCount; ++i) {
-        const _POINTFLOAT p = renderer.RiskReturnToXYPixelFloat(
-            state, std::sqrt(group.FCovariances.FData[i][i]), group.FMeanReturns.FData[i][0]);
+        const _POINTFLOAT p = renderer.RiskReturnToXYPixelFloat(state, std::sqrt(group.FCovariances.FData[i][i]),
+                                                                group.FMeanReturns.FData[i][0]);
         // The centre of the square: red at alpha 200 over white.
         const QRgb centre = Rgb(renderer.Picture, int(p.x), int(p.y));
         EXPECT_EQ(qRed(centre), 255) << i;

@@ -17,10 +17,7 @@ using namespace pelmora::test;
 namespace {
 
 // The frontier's colour, its smoothed edges included; nothing else of the chart comes near it.
-bool FrontierColoured(QRgb pixel)
-{
-    return qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) >= 200;
-}
+bool FrontierColoured(QRgb pixel) { return qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) >= 200; }
 
 class ExactFrontierDrawingTest : public ::testing::Test {
 protected:
@@ -89,8 +86,8 @@ TEST_F(ExactFrontierDrawingTest, LineAndMarksLieOnTopOfThePicture)
             for (const _POINTFLOAT& p : chain)
                 nearest = std::min(nearest, double(std::hypot(p.x - x, p.y - y)));
             const _POINTFLOAT s = Pixel(*frontier.MaxSharpe);
-            nearest = std::min({nearest, double(std::hypot(m.x - x, m.y - y)) - 8,
-                                double(std::hypot(s.x - x, s.y - y)) - 10});
+            nearest = std::min(
+                {nearest, double(std::hypot(m.x - x, m.y - y)) - 8, double(std::hypot(s.x - x, s.y - y)) - 10});
             changedFar += nearest > 4;
         }
     EXPECT_EQ(changedFar, 0);

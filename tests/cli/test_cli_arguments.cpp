@@ -9,7 +9,7 @@ using namespace pelmora::cli;
 
 namespace {
 const std::vector<TOptionSpec> Options = {{"sheet", true}, {"rate", true}, {"seed", true}, {"quiet", false}};
-}
+}  // namespace
 
 TEST(CliArguments, ValuesFlagsAndPositionals)
 {
@@ -45,12 +45,9 @@ TEST(CliArguments, UsageErrors)
         const char* Message;
     };
     const TCase cases[] = {
-        {{"--nope"}, 0, 9, "unknown option --nope"},
-        {{"-x"}, 0, 9, "unknown option -x"},
-        {{"--sheet"}, 0, 9, "--sheet needs a value"},
-        {{"--quiet=yes"}, 0, 9, "--quiet takes no value"},
-        {{}, 1, 1, "one argument expected"},
-        {{"a", "b"}, 1, 1, "unexpected argument b"},
+        {{"--nope"}, 0, 9, "unknown option --nope"},  {{"-x"}, 0, 9, "unknown option -x"},
+        {{"--sheet"}, 0, 9, "--sheet needs a value"}, {{"--quiet=yes"}, 0, 9, "--quiet takes no value"},
+        {{}, 1, 1, "one argument expected"},          {{"a", "b"}, 1, 1, "unexpected argument b"},
         {{"a"}, 2, 3, "too few arguments"},
     };
     for (const TCase& c : cases) {
@@ -69,8 +66,12 @@ TEST(CliArguments, UsageErrors)
 
 TEST(CliArguments, HelpWinsOverEverythingButAValueOrTheEndOfOptions)
 {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"file", "--help"}, {"--nope", "--help"}, {"--help", "--sheet"}, {"a", "b", "c", "-h"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--help"},
+                                                                                      {"-h"},
+                                                                                      {"file", "--help"},
+                                                                                      {"--nope", "--help"},
+                                                                                      {"--help", "--sheet"},
+                                                                                      {"a", "b", "c", "-h"}}) {
         SCOPED_TRACE(args.front());
         EXPECT_THROW(TCliArguments(args, Options, 1, 1), ECliHelp);
     }

@@ -35,9 +35,11 @@ TEST(CliCommands, HelpAndUsageErrors)
     EXPECT_EQ(version.Out.rfind("pelmora-cli ", 0), 0u) << version.Out;
     EXPECT_TRUE(version.Err.empty());
 
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"stats"}, {"stats", OneSheet, "--sheet"}, {"stats", OneSheet, "--bogus"}, {"sheets"},
-             {"sheets", OneSheet, OneSheet}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"stats"},
+                                                                  {"stats", OneSheet, "--sheet"},
+                                                                  {"stats", OneSheet, "--bogus"},
+                                                                  {"sheets"},
+                                                                  {"sheets", OneSheet, OneSheet}}) {
         SCOPED_TRACE(args.back());
         const TCliRun run = RunCli(args);
         EXPECT_EQ(run.Exit, 1);
@@ -67,7 +69,7 @@ TEST(CliCommands, EveryCommandAnswersHelpWithItsOwnUsage)
             const TCliRun run = RunCli(args);
             EXPECT_EQ(run.Exit, 0);
             EXPECT_EQ(run.Out.rfind("Usage: pelmora-cli " + command + " ", 0), 0u) << run.Out;
-            EXPECT_GT(run.Out.size(), 100u);  // the description too
+            EXPECT_GT(run.Out.size(), 100u);                          // the description too
             EXPECT_EQ(run.Out.find("Commands:"), std::string::npos);  // not the tool's whole usage
             EXPECT_TRUE(run.Err.empty()) << run.Err;
         }
@@ -95,8 +97,9 @@ TEST(CliCommands, StatsPrintsTheImportAsJson)
     ASSERT_EQ(run.Exit, 0) << run.Err;
     EXPECT_TRUE(run.Err.empty());
     const std::string& j = run.Out;
-    EXPECT_EQ(j.rfind("{\"file\":\"" + OneSheet + "\",\"sheet\":\"My prices\",\"assets\":[\"A\",\"B\"],"
-                      "\"observations\":10,\"dates\":[45292,45293,",
+    EXPECT_EQ(j.rfind("{\"file\":\"" + OneSheet +
+                          "\",\"sheet\":\"My prices\",\"assets\":[\"A\",\"B\"],"
+                          "\"observations\":10,\"dates\":[45292,45293,",
                       0),
               0u)
         << j;
@@ -120,8 +123,10 @@ TEST(CliCommands, StatsFailuresGiveTheMessageOnOneLine)
         std::string Err;
     };
     const std::vector<TCase> cases = {
-        {{"stats", Edge, "--sheet", "Only dates"}, "Error: At least two data columns expected, please check your data\n"},
-        {{"stats", Edge, "--sheet", "One row"}, "Error: At least two data observations expected, please check your data\n"},
+        {{"stats", Edge, "--sheet", "Only dates"},
+         "Error: At least two data columns expected, please check your data\n"},
+        {{"stats", Edge, "--sheet", "One row"},
+         "Error: At least two data observations expected, please check your data\n"},
         {{"stats", Edge, "--sheet", "Not a number"}, "'n/a' is not a valid floating point value\n"},
         {{"stats", Edge, "--sheet", "Constant"}, "Invalid floating point operation\n"},
         {{"stats", OneSheet, "--sheet", "Prices"},
@@ -194,7 +199,8 @@ TEST(CliCommands, OptimizePrintsTheExactFrontierOfTheImportedStatistics)
                 shareA * shareA * cov[0] + 2 * shareA * (1 - shareA) * cov[1] + (1 - shareA) * (1 - shareA) * cov[3],
                 1e-18);
     // The minimum-variance portfolio closes the list of turning points.
-    const std::string minText = j.substr(j.find("\"minVariance\":{") + 14, j.find('}') - j.find("\"minVariance\":{") - 13);
+    const std::string minText =
+        j.substr(j.find("\"minVariance\":{") + 14, j.find('}') - j.find("\"minVariance\":{") - 13);
     EXPECT_NE(j.rfind(minText + "]}"), std::string::npos) << minText;
 
     const TCliRun rated = RunCli({"optimize", OneSheet, "--risk-free", "3", "--days", "250"});
@@ -222,9 +228,11 @@ TEST(CliCommands, OptimizeFailuresGiveTheMessageOnOneLine)
     EXPECT_EQ(constant.Err, "Invalid floating point operation\n");
     EXPECT_EQ(RunCli({"optimize", "/nonexistent/prices.xlsx"}).Exit, 2);
 
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"optimize"}, {"optimize", OneSheet, "--risk-free", "abc"}, {"optimize", OneSheet, "--days", "1.5"},
-             {"optimize", OneSheet, "--risk-free", "inf"}, {"optimize", OneSheet, "--seconds", "1"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"optimize"},
+                                                                  {"optimize", OneSheet, "--risk-free", "abc"},
+                                                                  {"optimize", OneSheet, "--days", "1.5"},
+                                                                  {"optimize", OneSheet, "--risk-free", "inf"},
+                                                                  {"optimize", OneSheet, "--seconds", "1"}}) {
         SCOPED_TRACE(args.back());
         const TCliRun run = RunCli(args);
         EXPECT_EQ(run.Exit, 1);

@@ -14,8 +14,8 @@ using namespace pelmora::cli;
 
 TEST(JsonWriter, NumbersAreWrittenAsPrintfWritesThemWithSeventeenDigits)
 {
-    const double values[] = {0.0,     -0.0,    1.0,      0.1,     -2.5,     1e-5,   123456789012345678.0,
-                             1e300,   5e-324,  1.0 / 3,  45292.0, 0.0175,   -1e-300, std::numeric_limits<double>::max()};
+    const double values[] = {0.0,   -0.0,   1.0,     0.1,     -2.5,   1e-5,    123456789012345678.0,
+                             1e300, 5e-324, 1.0 / 3, 45292.0, 0.0175, -1e-300, std::numeric_limits<double>::max()};
     for (const double v : values) {
         TJsonWriter json;
         json.Number(v);

@@ -122,15 +122,15 @@ TEST(SimulateCommand, RunErrorsAndUsageErrors)
     EXPECT_EQ(zeroDays.Err, "Floating point division by zero.\n");
     EXPECT_TRUE(zeroDays.Out.empty());
 
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {Sample, "--generator", "best"},
-             {Sample, "--portfolios", "0"},
-             {Sample, "--portfolios", "5", "--seconds", "1"},
-             {Sample, "--size", "0x10"},
-             {Sample, "--cal", "2"},
-             {Sample, "--long-only-frontier", "2"},
-             {Sample, "--seed", "-1"},
-             {}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{Sample, "--generator", "best"},
+                                               {Sample, "--portfolios", "0"},
+                                               {Sample, "--portfolios", "5", "--seconds", "1"},
+                                               {Sample, "--size", "0x10"},
+                                               {Sample, "--cal", "2"},
+                                               {Sample, "--long-only-frontier", "2"},
+                                               {Sample, "--seed", "-1"},
+                                               {}}) {
         SCOPED_TRACE(args.empty() ? std::string("no arguments") : args[1] + " " + args[2]);
         const TCliRun r = Simulate(args);
         EXPECT_EQ(r.Exit, 1);
@@ -144,8 +144,8 @@ TEST(SimulateCommand, TheChartFollowsTheLongOnlyFrontierOption)
 {
     // The same run twice, with and without the exact long-only frontier over its final picture.
     const fs::path with = TempPath("simulate-exact-on.png"), without = TempPath("simulate-exact-off.png");
-    const std::vector<std::string> run{Sample, "--generator", "random", "--seed", "7", "--portfolios", "20000",
-                                       "--palette", "2", "--risk-free", "1"};
+    const std::vector<std::string> run{Sample,  "--generator", "random", "--seed",      "7", "--portfolios",
+                                       "20000", "--palette",   "2",      "--risk-free", "1"};
     std::vector<std::string> on = run, off = run;
     on.insert(on.end(), {"--png", with.string()});
     off.insert(off.end(), {"--long-only-frontier", "0", "--png", without.string()});

@@ -113,9 +113,9 @@ void TestBrowseData::gridsOfTwoAssets()
     QCOMPARE(correlations->headerData(0, Qt::Vertical, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                  Qt::AlignHorizontal_Mask,
              Qt::AlignLeft);
-    QCOMPARE(prices->headerData(0, Qt::Vertical, Qt::TextAlignmentRole).value<Qt::Alignment>() &
-                 Qt::AlignHorizontal_Mask,
-             Qt::AlignRight);
+    QCOMPARE(
+        prices->headerData(0, Qt::Vertical, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+        Qt::AlignRight);
     QVERIFY(w.PricesGrid()->horizontalHeader()->font().bold());
     QVERIFY(w.PricesGrid()->verticalHeader()->font().bold());
 
@@ -194,9 +194,15 @@ void TestBrowseData::gridMenuCopiesTheGridOfItsItem_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("corner");
-    QTest::newRow("returns from the prices grid") << "grid_Prices" << "Copyreturnsmatrix1" << "Dates\\Returns";
-    QTest::newRow("prices from the correlations grid") << "grid_Correlations" << "Copypricesmatrix1" << "Dates\\Prices";
-    QTest::newRow("correlations from the returns grid") << "grid_Returns" << "Copyreturncorrelations1" << "Assets";
+    QTest::newRow("returns from the prices grid") << "grid_Prices"
+                                                  << "Copyreturnsmatrix1"
+                                                  << "Dates\\Returns";
+    QTest::newRow("prices from the correlations grid") << "grid_Correlations"
+                                                       << "Copypricesmatrix1"
+                                                       << "Dates\\Prices";
+    QTest::newRow("correlations from the returns grid") << "grid_Returns"
+                                                        << "Copyreturncorrelations1"
+                                                        << "Assets";
 }
 
 void TestBrowseData::gridMenuCopiesTheGridOfItsItem()
@@ -293,8 +299,8 @@ void Drag(TPriceChartView* view, QPoint from, QPoint to)
 
 void Wheel(TPriceChartView* view, QPoint at, int delta)
 {
-    QWheelEvent wheel(QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view->viewport(), &wheel);
 }
 

@@ -38,10 +38,7 @@ const QString NotRunYet = QStringLiteral(
 
 // A pixel of the exact frontier's colour, whatever the smoothing of its edges: no palette, mark
 // or line of the chart comes near it (the grey palette least of all).
-bool FrontierColoured(QRgb pixel)
-{
-    return qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) >= 200;
-}
+bool FrontierColoured(QRgb pixel) { return qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) >= 200; }
 
 int CountFrontierPixels(const QImage& image)
 {
@@ -197,8 +194,9 @@ private slots:
     void dataWithoutAnExactOptimumSayWhy()
     {
         // B repeats A's prices: the covariance matrix is singular.
-        FillAssetGroup(AssetGroup(), {"A", "B", "C"}, {40910, 40911, 40912, 40913, 40914, 40917},
-                       {{10, 11, 10.5, 10.8, 11.2, 11.0}, {10, 11, 10.5, 10.8, 11.2, 11.0}, {5, 5.1, 5.3, 5.2, 5.0, 5.4}});
+        FillAssetGroup(
+            AssetGroup(), {"A", "B", "C"}, {40910, 40911, 40912, 40913, 40914, 40917},
+            {{10, 11, 10.5, 10.8, 11.2, 11.0}, {10, 11, 10.5, 10.8, 11.2, 11.0}, {5, 5.1, 5.3, 5.2, 5.0, 5.4}});
         TMessageBoxRecorder boxes;
         TfrmOptimization* w = OpenOptimization();
         QVERIFY(w);

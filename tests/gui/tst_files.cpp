@@ -96,7 +96,10 @@ class TestFiles : public QObject {
     Q_OBJECT
 private:
     TTempFolder FFolder;
-    QString Temp(const QString& name) const { return QString::fromStdString((FFolder.Path() / name.toStdString()).string()); }
+    QString Temp(const QString& name) const
+    {
+        return QString::fromStdString((FFolder.Path() / name.toStdString()).string());
+    }
 
 private slots:
     void init() { ResetProgramState(); }
@@ -115,7 +118,8 @@ private slots:
         TMessageBoxRecorder boxes;
         const QString previous = QDir::currentPath();
         QDir::setCurrent(FixtureDir);
-        std::unique_ptr<TfrmMain> window = StartPelmora(FFolder.Path() / "Pelmora.ini", QStringLiteral("edge_cases.ods"));
+        std::unique_ptr<TfrmMain> window =
+            StartPelmora(FFolder.Path() / "Pelmora.ini", QStringLiteral("edge_cases.ods"));
         QDir::setCurrent(previous);
         QVERIFY(window);
         QCOMPARE(AssetGroup().FCount, 0);  // not before the event loop runs
@@ -124,7 +128,8 @@ private slots:
         QCOMPARE(dialogs.Shown(), (QStringList{AgreementTitle, SheetDialogTitle}));
         QCOMPARE(QString::fromStdString(AssetGroup().FReadFromFile), file);
         QCOMPARE(window->StatusText(), QStringLiteral("Assets: 2 ; Price observations: 10 ; File: ") + file);
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Data successfully imported.\r\n10 observations for 2 assets")});
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("Data successfully imported.\r\n10 observations for 2 assets")});
         // The open dialog proposes it next time, and its folder is remembered.
         QCOMPARE(window->ImportHost().LastFileName(), file);
         QCOMPARE(QString::fromStdString(Parameters().FLastWorkbookFolder) + QLatin1Char('/'), FixtureDir);
@@ -151,7 +156,8 @@ private slots:
         std::unique_ptr<TfrmMain> window = StartPelmora(FFolder.Path() / "Pelmora.ini", missing);
         QVERIFY(window);
         QTRY_COMPARE(boxes.Boxes().size(), size_t(1));
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Cannot open the file %1: No such file or directory").arg(missing)});
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("Cannot open the file %1: No such file or directory").arg(missing)});
         QCOMPARE(boxes.Boxes()[0].Caption, QStringLiteral("Import error"));
         QCOMPARE(window->StatusText(), QStringLiteral("No data"));
     }
@@ -167,7 +173,8 @@ private slots:
         QCOMPARE(DragAndDrop(*window, data.get()), std::make_pair(true, true));
         QTRY_COMPARE(AssetGroup().FCount, 2);
         QCOMPARE(window->StatusText(), QStringLiteral("Assets: 2 ; Price observations: 10 ; File: ") + file);
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Data successfully imported.\r\n10 observations for 2 assets")});
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("Data successfully imported.\r\n10 observations for 2 assets")});
         QCOMPARE(window->ImportHost().LastFileName(), file);
     }
 
@@ -241,7 +248,8 @@ private slots:
             boxes.AnswerNext(QMessageBox::Yes);
             QVERIFY(window->close());  // writes the settings file
         }
-        QVERIFY(QString::fromStdString(ReadTextFile(settings)).contains(QStringLiteral("\nLastWorkbookFolder=") + QDir(FixtureDir).absolutePath()));
+        QVERIFY(QString::fromStdString(ReadTextFile(settings))
+                    .contains(QStringLiteral("\nLastWorkbookFolder=") + QDir(FixtureDir).absolutePath()));
 
         // The next session: the settings file is read at start.
         ResetProgramState();
@@ -289,7 +297,8 @@ private slots:
             QCOMPARE(png.size(), w.Image()->size());
             QCOMPARE(png.convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32));
         }
-        QCOMPARE(ReadFile(Temp(QStringLiteral("chart.svg"))), PictureAsSvg(picture, QStringLiteral("Feasible portfolios")));
+        QCOMPARE(ReadFile(Temp(QStringLiteral("chart.svg"))),
+                 PictureAsSvg(picture, QStringLiteral("Feasible portfolios")));
 
         // No picture after a resize: nothing to save, and no dialog.
         w.resize(820, 520);
@@ -332,13 +341,15 @@ private slots:
         save->trigger();
         QVERIFY(dialogs.AllStepsUsed());
         const QByteArray csv = ReadFile(Temp(QStringLiteral("table.csv")));
-        QCOMPARE(csv, QByteArray::fromStdString(
-                          *ListViewText(ResultsTableColumns(), rows, TDelimitedTextFormat::Csv(TFormatSettings::German()))));
+        QCOMPARE(csv, QByteArray::fromStdString(*ListViewText(ResultsTableColumns(), rows,
+                                                              TDelimitedTextFormat::Csv(TFormatSettings::German()))));
         QVERIFY(csv.startsWith("ID;Asset;Optimum Min StdDev;Optimum Max Sharpe\r\n"));
         QVERIFY(csv.contains(";1.234,50\r\n"));
-        QCOMPARE(ReadFile(Temp(QStringLiteral("table.txt"))), QByteArray::fromStdString(*w.ResultsList()->TabSeparatedText()));
+        QCOMPARE(ReadFile(Temp(QStringLiteral("table.txt"))),
+                 QByteArray::fromStdString(*w.ResultsList()->TabSeparatedText()));
         QCOMPARE(boxes.Boxes().size(), size_t(1));
-        QVERIFY2(boxes.Texts()[0].startsWith(QStringLiteral("Cannot write the file %1: ").arg(Temp(QStringLiteral("file/table.csv")))),
+        QVERIFY2(boxes.Texts()[0].startsWith(
+                     QStringLiteral("Cannot write the file %1: ").arg(Temp(QStringLiteral("file/table.csv")))),
                  qPrintable(boxes.Texts()[0]));
         QCOMPARE(boxes.Boxes()[0].Caption, QStringLiteral("Save table as"));
         QCOMPARE(boxes.Boxes()[0].Icon, TBoxIcon::Error);

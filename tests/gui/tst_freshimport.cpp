@@ -34,7 +34,6 @@ struct TBrowserView {
     QString Prices, Returns, Correlations, Copied;
     QString Title;
     QList<QPointF> Points;
-
 };
 
 // Compares two looks field by field, so that a failure names what changed.
@@ -119,8 +118,9 @@ private slots:
 
     void anOpenBrowserKeepsTheDataItWasShown()
     {
-        Import("first.csv", "Date,Gold,Oil\n"
-                            "2024-01-02,1000,80\n2024-01-03,1010,79\n2024-01-04,1005,81\n2024-01-05,1020,82\n");
+        Import("first.csv",
+               "Date,Gold,Oil\n"
+               "2024-01-02,1000,80\n2024-01-03,1010,79\n2024-01-04,1005,81\n2024-01-05,1020,82\n");
         auto* browser = OpenChild<TfrmBrowseData>(FWindow->actBrowseData);
         QVERIFY(browser);
         const TBrowserView before = Look(*browser, 1);
@@ -129,8 +129,9 @@ private slots:
         QCOMPARE(before.Points.size(), 4);
 
         // Three other assets over other days, fewer of them.
-        Import("second.csv", "Date,Corn,Wheat,Rice\n"
-                             "2023-06-01,5,6,7\n2023-06-02,5.5,6.5,7.5\n2023-06-05,5.25,6.25,7.25\n");
+        Import("second.csv",
+               "Date,Corn,Wheat,Rice\n"
+               "2023-06-01,5,6,7\n2023-06-02,5.5,6.5,7.5\n2023-06-05,5.25,6.25,7.25\n");
         QCOMPARE(AssetGroup().FCount, 3);
         CompareViews(Look(*browser, 1), before);
         if (QTest::currentTestFailed())
@@ -151,14 +152,16 @@ private slots:
 
     void aFreshImportLeavesNoOptimumOfTheOldWorkbook()
     {
-        Import("three.csv", "Date,A,B,C\n"
-                            "2024-01-02,100,50,20\n2024-01-03,101,49,21\n2024-01-04,99,51,20.5\n"
-                            "2024-01-05,102,50.5,21.5\n2024-01-08,103,50,21\n2024-01-09,101.5,52,22\n");
+        Import("three.csv",
+               "Date,A,B,C\n"
+               "2024-01-02,100,50,20\n2024-01-03,101,49,21\n2024-01-04,99,51,20.5\n"
+               "2024-01-05,102,50.5,21.5\n2024-01-08,103,50,21\n2024-01-09,101.5,52,22\n");
         auto* optimization = OpenChild<TfrmOptimization>(FWindow->actOptimizePortfolio);
         QVERIFY(optimization);
         {
             TMessageBoxRecorder boxes;
-            QTimer::singleShot(0, this, [optimization] { QTest::mouseClick(optimization->StartButton(), Qt::LeftButton); });
+            QTimer::singleShot(0, this,
+                               [optimization] { QTest::mouseClick(optimization->StartButton(), Qt::LeftButton); });
             QTest::mouseClick(optimization->StartButton(), Qt::LeftButton);  // runs until the Stop click
             QVERIFY(boxes.Boxes().empty());
         }
@@ -180,7 +183,8 @@ private slots:
         // The window left open shows the exact optimum of the new workbook, not of the old one.
         for (const QString& name : names(TableRows(optimization->ExactList())))
             QVERIFY2(name != "A" && name != "B" && name != "C", qPrintable(name));
-        QVERIFY2(!optimization->ExactComparisonLabel()->text().contains(QStringLiteral("The simulation's best Sharpe ratio")),
+        QVERIFY2(!optimization->ExactComparisonLabel()->text().contains(
+                     QStringLiteral("The simulation's best Sharpe ratio")),
                  qPrintable(optimization->ExactComparisonLabel()->text()));
         TMessageBoxRecorder boxes;
         auto* again = OpenChild<TfrmOptimization>(FWindow->actOptimizePortfolio);

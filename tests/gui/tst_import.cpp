@@ -14,9 +14,9 @@
 #include "import/window/GuiImportHost.h"
 #include "import/window/frm_SelectSheet.h"
 #include "model/BasicParams.h"
-#include "widgets/DialogSeam.h"
 #include "support/GuiTestSupport.h"
 #include "support/SampleData.h"
+#include "widgets/DialogSeam.h"
 #include "widgets/HelpSystem.h"
 #include "widgets/WindowConventions.h"
 #include "widgets/core/ChildPlacement.h"
@@ -78,9 +78,9 @@ private slots:
             QCOMPARE(d.btn_OK->geometry(), QRect(319, 212, 75, 25));
             QCOMPARE(d.btn_OK->text(), QStringLiteral("&OK"));
             // Placed like a child window, counted from the corner of the screen.
-            const pelmora::TChildPosition p = pelmora::ChildWindowPosition(
-                Window().width(), Window().height(), Window().RibbonHeight(), d.frameGeometry().width(),
-                d.frameGeometry().height());
+            const pelmora::TChildPosition p =
+                pelmora::ChildWindowPosition(Window().width(), Window().height(), Window().RibbonHeight(),
+                                             d.frameGeometry().width(), d.frameGeometry().height());
             QCOMPARE(d.pos(), d.screen()->geometry().topLeft() + QPoint(p.Left, p.Top));
             // F1 shows the worksheet topic.
             QApplication::setActiveWindow(&d);
@@ -116,19 +116,29 @@ private slots:
             QCOMPARE(d.lst_Sheets->currentIndex(), 0);
             QVERIFY(d.SelectedItem.isEmpty());
             switch (how) {
-            case 0: QTest::mouseClick(d.btn_OK, Qt::LeftButton); break;
+            case 0:
+                QTest::mouseClick(d.btn_OK, Qt::LeftButton);
+                break;
             case 1:
                 d.lst_Sheets->setCurrentIndex(1);
                 QTest::mouseClick(d.btn_OK, Qt::LeftButton);
                 break;
-            case 2: QTest::keyClick(d.lst_Sheets, Qt::Key_Return); break;
-            case 3: QTest::mouseClick(d.btn_Cancel, Qt::LeftButton); break;
-            case 4: QTest::keyClick(d.lst_Sheets, Qt::Key_Escape); break;
+            case 2:
+                QTest::keyClick(d.lst_Sheets, Qt::Key_Return);
+                break;
+            case 3:
+                QTest::mouseClick(d.btn_Cancel, Qt::LeftButton);
+                break;
+            case 4:
+                QTest::keyClick(d.lst_Sheets, Qt::Key_Escape);
+                break;
             case 5:
                 d.btn_Cancel->setFocus();
                 QTest::keyClick(d.btn_Cancel, Qt::Key_Return);
                 break;
-            case 6: d.close(); break;
+            case 6:
+                d.close();
+                break;
             }
             QVERIFY(!d.isVisible());
         });
@@ -144,10 +154,9 @@ private slots:
         dialogs.Then([&](QDialog& dialog) {
             auto& open = static_cast<QFileDialog&>(dialog);
             QCOMPARE(open.windowTitle(), QStringLiteral("Load historical prices from Excel file"));
-            QCOMPARE(open.nameFilters(),
-                     (QStringList{QStringLiteral("Excel documents (*.xls*)"),
-                                  QStringLiteral("OpenDocument spreadsheets (*.ods)"),
-                                  QStringLiteral("Text tables (*.csv *.txt)")}));
+            QCOMPARE(open.nameFilters(), (QStringList{QStringLiteral("Excel documents (*.xls*)"),
+                                                      QStringLiteral("OpenDocument spreadsheets (*.ods)"),
+                                                      QStringLiteral("Text tables (*.csv *.txt)")}));
             QCOMPARE(open.defaultSuffix(), QStringLiteral("xls"));
             QCOMPARE(open.fileMode(), QFileDialog::ExistingFile);
             ChooseFile(file)(dialog);
@@ -193,9 +202,9 @@ private slots:
         QCOMPARE(AssetGroup().FCount, 2);
         QCOMPARE(QString::fromStdString(AssetGroup().Item(0).FName), QStringLiteral("A"));
         QCOMPARE(QString::fromStdString(AssetGroup().FReadFromFile), file);
-        QCOMPARE(Window().StatusText(),
-                 QStringLiteral("Assets: 2 ; Price observations: 10 ; File: ") + file);
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Data successfully imported.\r\n10 observations for 2 assets")});
+        QCOMPARE(Window().StatusText(), QStringLiteral("Assets: 2 ; Price observations: 10 ; File: ") + file);
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("Data successfully imported.\r\n10 observations for 2 assets")});
         QCOMPARE(boxes.Boxes()[0].Caption, QStringLiteral("Data import"));
 
         // Now the data commands open their windows.
@@ -220,11 +229,15 @@ private slots:
         QTest::addColumn<QString>("sheet");  // empty: the worksheet dialog is cancelled
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("worksheet dialog cancelled") << "" << "" << "";
-        QTest::newRow("text in a price column") << "Not a number" << "'n/a' is not a valid floating point value"
+        QTest::newRow("worksheet dialog cancelled") << ""
+                                                    << ""
+                                                    << "";
+        QTest::newRow("text in a price column") << "Not a number"
+                                                << "'n/a' is not a valid floating point value"
                                                 << "Import error";
-        QTest::newRow("only a date column")
-            << "Only dates" << "Error: At least two data columns expected, please check your data" << "Data import";
+        QTest::newRow("only a date column") << "Only dates"
+                                            << "Error: At least two data columns expected, please check your data"
+                                            << "Data import";
     }
     void cancelledOrFailedImportKeepsTheData()
     {
@@ -290,7 +303,8 @@ private slots:
             QCOMPARE(AssetGroup().FReadFromFile, std::string("/data/earlier.xlsx"));
             QCOMPARE(Window().StatusText(), QStringLiteral("Assets: 3"));
         } else {
-            QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Data successfully imported.\r\n1,500 observations for 2 assets")});
+            QCOMPARE(boxes.Texts(),
+                     QStringList{QStringLiteral("Data successfully imported.\r\n1,500 observations for 2 assets")});
             QCOMPARE(AssetGroup().FDates.FRowCount, 1500);
             QCOMPARE(QString::fromStdString(AssetGroup().FReadFromFile), file);
         }

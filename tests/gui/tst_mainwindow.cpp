@@ -127,7 +127,8 @@ private slots:
         TMessageBoxRecorder boxes;
         Window().findChild<QAction*>(command)->trigger();
         QCOMPARE(boxes.Boxes().size(), size_t(1));
-        QCOMPARE(boxes.Boxes()[0].Text, QStringLiteral("There are no assets in memory. Please load prices data first."));
+        QCOMPARE(boxes.Boxes()[0].Text,
+                 QStringLiteral("There are no assets in memory. Please load prices data first."));
         QCOMPARE(boxes.Boxes()[0].Caption, QStringLiteral("No data in memory"));
         QCOMPARE(boxes.Boxes()[0].Icon, TBoxIcon::Warning);
         QCOMPARE(boxes.Boxes()[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -253,10 +254,14 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter at the end") << "Floating point division by zero" << "Floating point division by zero.";
-        QTest::newRow("full stop kept") << "Disk full." << "Disk full.";
-        QTest::newRow("closing bracket") << "Bad value (x)" << "Bad value (x)";
-        QTest::newRow("digit") << "Row 12" << "Row 12.";
+        QTest::newRow("letter at the end") << "Floating point division by zero"
+                                           << "Floating point division by zero.";
+        QTest::newRow("full stop kept") << "Disk full."
+                                        << "Disk full.";
+        QTest::newRow("closing bracket") << "Bad value (x)"
+                                         << "Bad value (x)";
+        QTest::newRow("digit") << "Row 12"
+                               << "Row 12.";
     }
     void unhandledErrorsGoToTheErrorBox()
     {
@@ -297,7 +302,8 @@ private slots:
         // Every topic number has a page with text.
         for (int topic : {1000, 2000, 2100, 3000, 4000, 5000, 5100, 6000}) {
             pelmora::ShowHelpTopic(topic);
-            QVERIFY2(pelmora::OpenHelpWindow()->CurrentPage() != pelmora::HelpContentsUrl(), qPrintable(QString::number(topic)));
+            QVERIFY2(pelmora::OpenHelpWindow()->CurrentPage() != pelmora::HelpContentsUrl(),
+                     qPrintable(QString::number(topic)));
             QVERIFY(pelmora::OpenHelpWindow()->Browser()->toPlainText().size() > 100);
         }
     }
@@ -332,7 +338,10 @@ private slots:
         QCOMPARE(dialogs.Shown(), QStringList{QStringLiteral("About Pelmora")});
         QCOMPARE(result, int(QDialog::Accepted));
 
-        dialogs.Then([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); QVERIFY(!dialog.isVisible()); });
+        dialogs.Then([](QDialog& dialog) {
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            QVERIFY(!dialog.isVisible());
+        });
         Window().actAbout->trigger();
         QVERIFY(dialogs.AllStepsUsed());
     }

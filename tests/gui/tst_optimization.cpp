@@ -316,8 +316,9 @@ void TestOptimization::sortingByColumns()
 void TestOptimization::tintFollowsTheShownOrder()
 {
     TReportListView list;
-    list.SetTable(FourColumns(), {{"3", {"c", "1%", "1%"}}, {"1", {"a", "1%", "1%"}}, {"2", {"b", "1%", "1%"}},
-                                  {"4", {"d", "1%", "1%"}}});
+    list.SetTable(
+        FourColumns(),
+        {{"3", {"c", "1%", "1%"}}, {"1", {"a", "1%", "1%"}}, {"2", {"b", "1%", "1%"}}, {"4", {"d", "1%", "1%"}}});
     list.resize(600, 200);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -370,8 +371,8 @@ void TestOptimization::copiedTableText()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 
     const QStringList captions = {w.PopupMenu()->actions()[0]->text(), w.PopupMenu()->actions()[1]->text()};
-    QCOMPARE(captions, QStringList({"Copy feasible portfolios &chart to clipboard",
-                                    "Copy composition &table to clipboard"}));
+    QCOMPARE(captions,
+             QStringList({"Copy feasible portfolios &chart to clipboard", "Copy composition &table to clipboard"}));
 }
 
 void TestOptimization::chartCopy()

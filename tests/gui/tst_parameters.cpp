@@ -45,16 +45,21 @@ private slots:
             QWidget* widget;
             QRect place;
         } controls[] = {
-            {w->Shape1, {8, 8, 397, 29}},          {w->Shape2, {8, 8, 10, 29}},
-            {w->edit_RiskFreeRate, {160, 53, 89, 21}}, {w->edit_DaysPerYear, {160, 80, 89, 21}},
-            {w->Shape3, {8, 120, 397, 29}},        {w->Shape4, {8, 120, 10, 29}},
+            {w->Shape1, {8, 8, 397, 29}},
+            {w->Shape2, {8, 8, 10, 29}},
+            {w->edit_RiskFreeRate, {160, 53, 89, 21}},
+            {w->edit_DaysPerYear, {160, 80, 89, 21}},
+            {w->Shape3, {8, 120, 397, 29}},
+            {w->Shape4, {8, 120, 10, 29}},
             {w->chk_ShowIndividualAssets, {32, 161, 297, 17}},
             {w->chk_GraphRFAssetAndCAL, {32, 184, 297, 17}},
             {w->chk_AnnualizeRetAndSD, {32, 207, 297, 17}},
             {w->chk_DrawShortSalesEfficientFrontier, {32, 230, 297, 17}},
             {w->chk_DrawLongOnlyFrontier, {32, 253, 297, 17}},
-            {w->lst_Palettes, {104, 283, 209, 21}}, {w->Shape5, {8, 321, 397, 1}},
-            {w->btnCancel, {249, 330, 75, 25}},     {w->btnOK, {330, 330, 75, 25}},
+            {w->lst_Palettes, {104, 283, 209, 21}},
+            {w->Shape5, {8, 321, 397, 1}},
+            {w->btnCancel, {249, 330, 75, 25}},
+            {w->btnOK, {330, 330, 75, 25}},
         };
         for (const auto& c : controls)
             QVERIFY2(c.widget->geometry() == c.place, qPrintable(c.widget->objectName()));
@@ -63,9 +68,12 @@ private slots:
             QPoint place;
             const char* text;
         } labels[] = {
-            {w->Label1, {26, 15}, "Interest rates"}, {w->Label2, {32, 56}, "Annual risk-free rate:"},
-            {w->Label3, {255, 56}, "%"},             {w->Label5, {32, 83}, "Days per year:"},
-            {w->Label4, {26, 127}, "Graphic options"}, {w->Label6, {32, 286}, "Color palette:"},
+            {w->Label1, {26, 15}, "Interest rates"},
+            {w->Label2, {32, 56}, "Annual risk-free rate:"},
+            {w->Label3, {255, 56}, "%"},
+            {w->Label5, {32, 83}, "Days per year:"},
+            {w->Label4, {26, 127}, "Graphic options"},
+            {w->Label6, {32, 286}, "Color palette:"},
         };
         for (const auto& l : labels) {
             QCOMPARE(l.label->pos(), l.place);
@@ -85,10 +93,16 @@ private slots:
         QCOMPARE(w->chk_DrawLongOnlyFrontier->text(), QStringLiteral("Draw exact long-only frontier"));
 
         // Tab order: rate, OK, Cancel, CAL, days, annualise, the two frontiers, assets, palette.
-        const QWidget* order[] = {w->edit_RiskFreeRate, w->btnOK, w->btnCancel, w->chk_GraphRFAssetAndCAL,
-                                  w->edit_DaysPerYear, w->chk_AnnualizeRetAndSD,
-                                  w->chk_DrawShortSalesEfficientFrontier, w->chk_DrawLongOnlyFrontier,
-                                  w->chk_ShowIndividualAssets, w->lst_Palettes};
+        const QWidget* order[] = {w->edit_RiskFreeRate,
+                                  w->btnOK,
+                                  w->btnCancel,
+                                  w->chk_GraphRFAssetAndCAL,
+                                  w->edit_DaysPerYear,
+                                  w->chk_AnnualizeRetAndSD,
+                                  w->chk_DrawShortSalesEfficientFrontier,
+                                  w->chk_DrawLongOnlyFrontier,
+                                  w->chk_ShowIndividualAssets,
+                                  w->lst_Palettes};
         QList<const QWidget*> expected(std::begin(order), std::end(order)), chain;
         for (const QWidget* next = order[0]; chain.size() < expected.size(); next = next->nextInFocusChain())
             if (expected.contains(next))
@@ -127,14 +141,22 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         const QString rateMessage = QStringLiteral("Invalid risk-free rate. Please check your input.");
         const QString daysMessage = QStringLiteral("Invalid number of days per year. Please check your input.");
-        QTest::newRow("both valid") << "4.5" << "250" << 4.5 << 250 << QStringList{};
-        QTest::newRow("negative rate, exponent") << "-1.5e1" << "0x10" << -15.0 << 16 << QStringList{};
-        QTest::newRow("rate is text") << "abc" << "250" << 1.0 << 250 << QStringList{rateMessage};
-        QTest::newRow("rate with a comma") << "3,5" << "250" << 1.0 << 250 << QStringList{rateMessage};
-        QTest::newRow("days empty") << "2" << "" << 2.0 << 360 << QStringList{daysMessage};
-        QTest::newRow("days decimal") << "2" << "12.5" << 2.0 << 360 << QStringList{daysMessage};
-        QTest::newRow("both invalid") << "" << "x" << 1.0 << 360 << QStringList{rateMessage, daysMessage};
-        QTest::newRow("zero and negative days accepted") << "0" << "-5" << 0.0 << -5 << QStringList{};
+        QTest::newRow("both valid") << "4.5"
+                                    << "250" << 4.5 << 250 << QStringList{};
+        QTest::newRow("negative rate, exponent") << "-1.5e1"
+                                                 << "0x10" << -15.0 << 16 << QStringList{};
+        QTest::newRow("rate is text") << "abc"
+                                      << "250" << 1.0 << 250 << QStringList{rateMessage};
+        QTest::newRow("rate with a comma") << "3,5"
+                                           << "250" << 1.0 << 250 << QStringList{rateMessage};
+        QTest::newRow("days empty") << "2"
+                                    << "" << 2.0 << 360 << QStringList{daysMessage};
+        QTest::newRow("days decimal") << "2"
+                                      << "12.5" << 2.0 << 360 << QStringList{daysMessage};
+        QTest::newRow("both invalid") << ""
+                                      << "x" << 1.0 << 360 << QStringList{rateMessage, daysMessage};
+        QTest::newRow("zero and negative days accepted") << "0"
+                                                         << "-5" << 0.0 << -5 << QStringList{};
     }
     void okStoresWhatParses()
     {

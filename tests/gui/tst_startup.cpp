@@ -91,8 +91,12 @@ private slots:
         dialogs.Then([way](QDialog& dialog) {
             auto& eula = static_cast<TfrmEULA&>(dialog);
             switch (way) {
-            case 0: QTest::mouseClick(eula.btn_Proceed, Qt::LeftButton); break;
-            case 1: eula.close(); break;
+            case 0:
+                QTest::mouseClick(eula.btn_Proceed, Qt::LeftButton);
+                break;
+            case 1:
+                eula.close();
+                break;
             case 2:
                 eula.chkbox_AcceptEULA->click();
                 eula.chkbox_AcceptEULA->click();
@@ -234,8 +238,9 @@ private slots:
 
         QCOMPARE(boxes.Boxes().size(), size_t(2));
         const TMessageBoxRequest& box = boxes.Boxes()[1];
-        const QString reason = QStringLiteral("The settings could not be saved in %1: %2.")
-                                   .arg(QString::fromStdString(settings.string()), QString::fromUtf8(std::strerror(ENOTDIR)));
+        const QString reason =
+            QStringLiteral("The settings could not be saved in %1: %2.")
+                .arg(QString::fromStdString(settings.string()), QString::fromUtf8(std::strerror(ENOTDIR)));
         QCOMPARE(box.Caption, QStringLiteral("Pelmora"));
         QCOMPARE(box.Icon, TBoxIcon::Warning);
         if (offer == 0) {

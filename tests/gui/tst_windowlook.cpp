@@ -98,13 +98,17 @@ private slots:
 
         QTabBar* bar = pages->tabBar();
         const QColor highlight = bar->palette().color(QPalette::Highlight);
-        const auto tab = [bar](int index) { return bar->grab(bar->tabRect(index)).toImage().convertToFormat(QImage::Format_RGB32); };
+        const auto tab = [bar](int index) {
+            return bar->grab(bar->tabRect(index)).toImage().convertToFormat(QImage::Format_RGB32);
+        };
         const QImage highlighted = tab(1), current = tab(0);
         pelmora::SetTabHighlighted(pages, results, false);
         const QImage plain = tab(1);
         QCOMPARE(tab(0), current);  // the other tab is drawn as before
         QVERIFY2(MeanDistance(highlighted, highlight) + 20 < MeanDistance(plain, highlight),
-                 qPrintable(QStringLiteral("%1 against %2").arg(MeanDistance(highlighted, highlight)).arg(MeanDistance(plain, highlight))));
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(MeanDistance(highlighted, highlight))
+                                .arg(MeanDistance(plain, highlight))));
 
         // Highlighted also while it is the current page.
         pages->setCurrentIndex(1);

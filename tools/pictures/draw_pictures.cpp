@@ -59,7 +59,7 @@ void DrawAbout(const QString& file)
     const QPointF vertex(150, 215);
     TDots dots;
     for (int i = 0; i < 16000; ++i) {
-        const double t = dots.Next() * 2 - 1;         // position along the frontier
+        const double t = dots.Next() * 2 - 1;             // position along the frontier
         const double depth = std::pow(dots.Next(), 2.2);  // distance into the area
         const double y = vertex.y() - t * 150;
         const double edge = vertex.x() + 260 * t * t;
@@ -139,13 +139,15 @@ void DrawSheetPicture(const QString& file)
     p.drawRect(QRectF(sheet.left() + 0.5, sheet.top() + 0.5, sheet.width() - 1, 12));
     p.setPen(QPen(QColor(170, 190, 210), 1));
     for (int r = 1; r < 7; ++r)
-        p.drawLine(QPointF(sheet.left(), sheet.top() + 12 + r * 10.5), QPointF(sheet.right(), sheet.top() + 12 + r * 10.5));
+        p.drawLine(QPointF(sheet.left(), sheet.top() + 12 + r * 10.5),
+                   QPointF(sheet.right(), sheet.top() + 12 + r * 10.5));
     p.drawLine(QPointF(sheet.left() + 24, sheet.top() + 12), QPointF(sheet.left() + 24, sheet.bottom()));
     p.drawLine(QPointF(sheet.left() + 48, sheet.top() + 12), QPointF(sheet.left() + 48, sheet.bottom()));
 
     // prices rising out of it
     p.setPen(QPen(QColor(226, 206, 95), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(14, 160), QPointF(34, 140), QPointF(50, 148), QPointF(70, 124), QPointF(90, 130)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(14, 160), QPointF(34, 140), QPointF(50, 148), QPointF(70, 124), QPointF(90, 130)}));
     p.setPen(QPen(QColor(255, 255, 255, 140), 1));
     p.drawLine(12, 170, 94, 170);
     p.end();

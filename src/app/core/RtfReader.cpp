@@ -33,17 +33,30 @@ void AppendCodePoint(std::string& out, char32_t cp)
     AppendUtf8(uint32_t(cp), out);
 }
 
-
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Groups whose content is not part of the text.
 constexpr std::string_view SkippedDestinations[] = {
-    "fonttbl",   "stylesheet", "info",      "pict",       "header",   "headerl",  "headerr",
-    "headerf",   "footer",     "footerl",   "footerr",    "footerf",  "object",   "fldinst",
-    "listtable", "listoverridetable",       "revtbl",     "rsidtbl",  "generator", "xmlnstbl",
-    "themedata", "colorschememapping",      "latentstyles", "datastore", "filetbl", "footnote",
-    "annotation", "bkmkstart", "bkmkend",   "pn",         "template", "userprops", "nonshppict",
-    "shp",       "shpinst",    "txe",       "xe",         "tc",       "atnid",    "atnauthor",
+    "fonttbl",      "stylesheet",
+    "info",         "pict",
+    "header",       "headerl",
+    "headerr",      "headerf",
+    "footer",       "footerl",
+    "footerr",      "footerf",
+    "object",       "fldinst",
+    "listtable",    "listoverridetable",
+    "revtbl",       "rsidtbl",
+    "generator",    "xmlnstbl",
+    "themedata",    "colorschememapping",
+    "latentstyles", "datastore",
+    "filetbl",      "footnote",
+    "annotation",   "bkmkstart",
+    "bkmkend",      "pn",
+    "template",     "userprops",
+    "nonshppict",   "shp",
+    "shpinst",      "txe",
+    "xe",           "tc",
+    "atnid",        "atnauthor",
 };
 
 enum class TDestination { Text, Skip, ColorTable };
@@ -80,13 +93,22 @@ public:
         while (FPos < FInput.size()) {
             const char c = FInput[FPos++];
             switch (c) {
-            case '{': OpenGroup(); break;
-            case '}': CloseGroup(); break;
-            case '\\': ReadControl(); break;
+            case '{':
+                OpenGroup();
+                break;
+            case '}':
+                CloseGroup();
+                break;
+            case '\\':
+                ReadControl();
+                break;
             case '\r':
             case '\n':
-            case '\0': break;
-            case '\t': TextChar(U'\t'); break;
+            case '\0':
+                break;
+            case '\t':
+                TextChar(U'\t');
+                break;
             default:
                 if (State().Destination == TDestination::ColorTable) {
                     if (c == ';')
@@ -149,8 +171,8 @@ private:
         bool hasParameter = false;
         bool negative = false;
         long parameter = 0;
-        if (FPos < FInput.size() && FInput[FPos] == '-' && FPos + 1 < FInput.size() &&
-            FInput[FPos + 1] >= '0' && FInput[FPos + 1] <= '9') {
+        if (FPos < FInput.size() && FInput[FPos] == '-' && FPos + 1 < FInput.size() && FInput[FPos + 1] >= '0' &&
+            FInput[FPos + 1] <= '9') {
             negative = true;
             ++FPos;
         }
@@ -175,9 +197,15 @@ private:
             State().AtGroupStart = false;
             TextChar(char32_t(c));
             break;
-        case '~': TextChar(0x00A0); break;
-        case '_': TextChar(0x2011); break;
-        case '\'': HexEscape(); break;
+        case '~':
+            TextChar(0x00A0);
+            break;
+        case '_':
+            TextChar(0x2011);
+            break;
+        case '\'':
+            HexEscape();
+            break;
         case '*':
             if (State().AtGroupStart)
                 State().Destination = TDestination::Skip;
@@ -187,7 +215,8 @@ private:
             if (State().Destination == TDestination::Text)
                 EndParagraph();
             break;
-        default: break;  // \- (optional hyphen), \| and the rest show nothing
+        default:
+            break;  // \- (optional hyphen), \| and the rest show nothing
         }
     }
 

@@ -41,8 +41,7 @@ bool IsDateFormatCode(std::string_view code)
             const std::string_view inside = code.substr(i + 1, end - i - 1);
             if (!inside.empty()) {
                 const char f = char(std::tolower(static_cast<unsigned char>(inside[0])));
-                if ((f == 'h' || f == 'm' || f == 's') &&
-                    inside.find_first_not_of(inside[0]) == std::string_view::npos)
+                if ((f == 'h' || f == 'm' || f == 's') && inside.find_first_not_of(inside[0]) == std::string_view::npos)
                     return true;  // elapsed time: [h], [mm], [ss]
             }
             i = end;

@@ -17,15 +17,18 @@ constexpr uint32_t kHeaderDifatEntries = 109;
 constexpr std::size_t kDirEntrySize = 128;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 uint64_t U64(const uint8_t* p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
 
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 bool SameName(const std::u16string& a, const std::u16string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
 }
 
 }  // namespace
@@ -60,8 +63,8 @@ TCfbFile::TCfbFile(const std::vector<uint8_t>& bytes) : FBytes(bytes)
     if (miniFatStart != kEndOfChain && miniFatStart != kFreeSector && miniFatSectors > 0) {
         if (miniFatSectors > SectorCount())
             ThrowDamagedWorkbook("mini allocation table larger than the file");
-        const std::vector<uint8_t> raw = ReadChain(miniFatStart, uint64_t(miniFatSectors) * FSectorSize,
-                                                   "mini allocation table");
+        const std::vector<uint8_t> raw =
+            ReadChain(miniFatStart, uint64_t(miniFatSectors) * FSectorSize, "mini allocation table");
         FMiniFat.resize(raw.size() / 4);
         for (std::size_t i = 0; i < FMiniFat.size(); ++i)
             FMiniFat[i] = U32(raw.data() + 4 * i);

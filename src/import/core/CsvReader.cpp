@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "import/core/TextDates.h"
 #include "import/core/TableCells.h"
+#include "import/core/TextDates.h"
 #include "import/core/XlsxSheetReader.h"
 #include "import/core/XmlNumbers.h"
 #include "model/Utf8.h"
@@ -133,10 +133,7 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The field as a number with `decimal` as its decimal separator; the other of point and comma
 // may group the digits before it in threes ("1.234.567,5" or "1,234,567.5").
@@ -257,10 +254,7 @@ bool IsTextTableName(const std::string& path)
     return extension == ".csv" || extension == ".txt";
 }
 
-std::unique_ptr<TWorkbookReader> OpenCsvWorkbook(const std::string& path)
-{
-    return std::make_unique<TCsvReader>(path);
-}
+std::unique_ptr<TWorkbookReader> OpenCsvWorkbook(const std::string& path) { return std::make_unique<TCsvReader>(path); }
 
 char DetectCsvSeparator(std::string_view text)
 {
@@ -277,8 +271,7 @@ char DetectCsvSeparator(std::string_view text)
         int64_t inRecord = 0;
         std::string_view field;
         bool last = false;
-        while (counts.size() < std::size_t(kSampleRecords) &&
-               fields.Next(field, last) == TCsvFields::TResult::Field) {
+        while (counts.size() < std::size_t(kSampleRecords) && fields.Next(field, last) == TCsvFields::TResult::Field) {
             ++inRecord;
             if (last) {
                 if (inRecord > 1 || !field.empty())  // empty lines say nothing
@@ -292,8 +285,8 @@ char DetectCsvSeparator(std::string_view text)
             std::size_t j = i;
             while (j < counts.size() && counts[j] == counts[i])
                 ++j;
-            if (counts[i] >= 2 && (int64_t(j - i) > score.Records ||
-                                   (int64_t(j - i) == score.Records && counts[i] > score.Fields))) {
+            if (counts[i] >= 2 &&
+                (int64_t(j - i) > score.Records || (int64_t(j - i) == score.Records && counts[i] > score.Fields))) {
                 score.Records = int64_t(j - i);
                 score.Fields = counts[i];
             }

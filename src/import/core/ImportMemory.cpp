@@ -25,7 +25,8 @@ uint64_t AssetGroupBytes(const TAssetGroup& group)
 {
     if (group.FCount == 0)
         return 0;
-    return AssetGroupBytes(group.FCount, group.FDates.FRowCount) - PairwiseWorkingBytes(group.FCount, group.FDates.FRowCount);
+    return AssetGroupBytes(group.FCount, group.FDates.FRowCount) -
+           PairwiseWorkingBytes(group.FCount, group.FDates.FRowCount);
 }
 
 uint64_t PhysicalMemoryBytes()

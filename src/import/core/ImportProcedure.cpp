@@ -38,9 +38,8 @@ struct TChosenWorksheet {
 };
 
 // `failure` tells how an import without a worksheet ended: Cancelled, or Failed after a message.
-std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::string& file,
-                                                const TWorkbookOpener& open, bool reportOpenErrors,
-                                                TImportResult& failure, TProgress& progress)
+std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::string& file, const TWorkbookOpener& open,
+                                                bool reportOpenErrors, TImportResult& failure, TProgress& progress)
 {
     failure = TImportResult::Cancelled;
     TChosenWorksheet chosen;
@@ -174,10 +173,7 @@ TImportResult ImportPricesWith(TImportHost& host, TAssetGroup& group, const TWor
     return ImportFile(host, group, *file, open, fs, false);
 }
 
-uint64_t TImportHost::MemoryLimit()
-{
-    return DefaultImportMemoryLimit();
-}
+uint64_t TImportHost::MemoryLimit() { return DefaultImportMemoryLimit(); }
 
 TImportResult ImportPrices(TImportHost& host, TAssetGroup& group, const TFormatSettings& fs)
 {

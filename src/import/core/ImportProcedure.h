@@ -44,8 +44,7 @@ enum class TImportResult { Cancelled, Refused, Failed, Imported };
 // included, succeeded; on any error, a refusal or a cancelled progress the previous data, its
 // file name and the status text stay. A worksheet whose data would take more memory than the
 // host's MemoryLimit is refused before its data is allocated.
-TImportResult ImportPrices(TImportHost& host, TAssetGroup& group,
-                           const TFormatSettings& fs = FormatSettings());
+TImportResult ImportPrices(TImportHost& host, TAssetGroup& group, const TFormatSettings& fs = FormatSettings());
 
 // The import of a file named without the open dialog (on the program's command line, or dropped
 // on the main window): the same steps and messages from the worksheet dialog on. A file that the

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "import/core/TextDates.h"
 #include "import/core/TableCells.h"
+#include "import/core/TextDates.h"
 #include "import/core/XlsxParts.h"
 #include "import/core/XlsxSheetReader.h"
 #include "import/core/XmlNumbers.h"
@@ -116,8 +116,7 @@ public:
     TOdsScan(TByteSource& source, const std::string& partName, int keep, TScanResult& result,
              TProgress* progress = nullptr)
         : FXml(source, partName), FKeep(keep), FResult(result), FRows(progress, TProgressStage::ReadingRows)
-    {
-    }
+    {}
 
     void Run();
 
@@ -366,7 +365,8 @@ void TOdsScan::StartCell(const TCellAttributes& a)
     switch (FType) {
     case TValueType::Float:
         if (!ParseXmlNumber(a.Value, FValue))
-            Damaged("has the cell " + CellName() + " with the value '" + std::string(a.Value) + "', which is no number");
+            Damaged("has the cell " + CellName() + " with the value '" + std::string(a.Value) +
+                    "', which is no number");
         FKind = TCellKind::Number;
         break;
     case TValueType::Date:

@@ -51,8 +51,7 @@ void TTableCells::AddValue(int64_t row, int64_t column, double value, TCellKind 
     Add(row, column, rows, columns, TCell{0, 0, kind, false, value});
 }
 
-void TTableCells::AddText(int64_t row, int64_t column, std::string text, TCellKind kind, int64_t rows,
-                          int64_t columns)
+void TTableCells::AddText(int64_t row, int64_t column, std::string text, TCellKind kind, int64_t rows, int64_t columns)
 {
     FTexts.push_back(std::move(text));
     try {
@@ -83,7 +82,8 @@ TWorksheetTable TTableCells::Build()
         const TCell& cell = At(i);
         if (cell.Row != 0)
             continue;
-        const std::string_view text = cell.IsText ? std::string_view(FTexts[std::size_t(cell.Value)]) : std::string_view();
+        const std::string_view text =
+            cell.IsText ? std::string_view(FTexts[std::size_t(cell.Value)]) : std::string_view();
         table.ColumnNames[cell.Column] = HeaderName(cell.Kind, cell.Value, text, cell.Column);
     }
     table.Resize(int32_t(records));

@@ -22,8 +22,7 @@ public:
     // hold more than kMaxWorksheetCells cells.
     void AddValue(int64_t row, int64_t column, double value, TCellKind kind, int64_t rows = 1, int64_t columns = 1);
     // A text or error text, the same way.
-    void AddText(int64_t row, int64_t column, std::string text, TCellKind kind, int64_t rows = 1,
-                 int64_t columns = 1);
+    void AddText(int64_t row, int64_t column, std::string text, TCellKind kind, int64_t rows = 1, int64_t columns = 1);
     // A formula without a stored result, the same way.
     void AddFormulaWithoutResult(int64_t row, int64_t column, int64_t rows = 1, int64_t columns = 1);
 
@@ -33,7 +32,6 @@ public:
     // TRUE or FALSE, an empty header as "F" and the column number), rows 1 ... the last row that
     // holds something give the records. EWorkbookError when the area spans too many cells.
     TWorksheetTable Build();
-
 
 private:
     struct TCell {

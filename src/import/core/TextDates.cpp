@@ -9,10 +9,7 @@ namespace pelmora {
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Exactly `count` digits at `at`.
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int64_t& value)
@@ -28,10 +25,7 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int64_t& v
     return true;
 }
 
-bool IsLeapYear(int64_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // The day number of a valid calendar day; false for 31 April, 29 February 2023 and the like.
 bool CalendarDay(int64_t year, int64_t month, int64_t day, double& dayNumber)

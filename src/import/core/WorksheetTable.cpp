@@ -29,10 +29,7 @@ void TWorksheetTable::SetText(int32_t record, int32_t column, std::string text, 
     cell.Kind = kind;
 }
 
-void TWorksheetTable::SetKind(int32_t record, int32_t column, TCellKind kind)
-{
-    Cell(record, column).Kind = kind;
-}
+void TWorksheetTable::SetKind(int32_t record, int32_t column, TCellKind kind) { Cell(record, column).Kind = kind; }
 
 const std::string& TWorksheetTable::Text(int32_t record, int32_t column) const
 {

@@ -36,15 +36,24 @@ struct TXlsCell {
 std::string_view ErrorText(uint8_t code)
 {
     switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    case 0x2B: return "#GETTING_DATA";
-    default: return "#N/A";
+    case 0x00:
+        return "#NULL!";
+    case 0x07:
+        return "#DIV/0!";
+    case 0x0F:
+        return "#VALUE!";
+    case 0x17:
+        return "#REF!";
+    case 0x1D:
+        return "#NAME?";
+    case 0x24:
+        return "#NUM!";
+    case 0x2A:
+        return "#N/A";
+    case 0x2B:
+        return "#GETTING_DATA";
+    default:
+        return "#N/A";
     }
 }
 
@@ -111,8 +120,9 @@ void TXlsWorkbook::ReadGlobals()
     if (version == kBiff5)
         FBiff5 = true;
     else if (version != kBiff8)
-        throw EWorkbookError("This workbook is stored in a format older than Excel 95, which cannot be "
-                             "read. Save it as an Excel 97-2003 or Excel workbook and try again.");
+        throw EWorkbookError(
+            "This workbook is stored in a format older than Excel 95, which cannot be "
+            "read. Save it as an Excel 97-2003 or Excel workbook and try again.");
     if (U16(r.Data + 2) != kGlobalsSubstream)
         ThrowDamagedWorkbook("the workbook data does not begin with the workbook globals");
 

@@ -19,8 +19,7 @@ namespace {
 constexpr uint64_t kMaxSmallPart = uint64_t(32) << 20;
 
 // The part parsed into `doc`; the document keeps the text.
-pugi::xml_node LoadPart(const TZipArchive& zip, const std::string& partName, uint64_t maxSize,
-                        pugi::xml_document& doc)
+pugi::xml_node LoadPart(const TZipArchive& zip, const std::string& partName, uint64_t maxSize, pugi::xml_document& doc)
 {
     std::string text = zip.ReadPart(partName, maxSize);
     void* buffer = pugi::get_memory_allocation_function()(text.size() + 1);
@@ -70,7 +69,6 @@ std::string PercentDecoded(const std::string& text)
     }
     return out;
 }
-
 
 }  // namespace
 
@@ -204,8 +202,8 @@ std::vector<std::string> ReadSharedStrings(const TZipArchive& zip, const std::st
             if (capture) {
                 result.back().append(xml.Text());
                 if (result.back().size() > kMaxCellText)
-                    throw EWorkbookError("The workbook is damaged: the part " + partName + " holds a text longer than " +
-                                         std::to_string(kMaxCellText) + " bytes.");
+                    throw EWorkbookError("The workbook is damaged: the part " + partName +
+                                         " holds a text longer than " + std::to_string(kMaxCellText) + " bytes.");
             }
             continue;
         }

@@ -43,8 +43,7 @@ class TSheetScan {
 public:
     TSheetScan(TByteSource& source, const TXlsxSheetContext& context)
         : FXml(source, context.PartName), FContext(context), FRows(context.Progress, TProgressStage::ReadingRows)
-    {
-    }
+    {}
 
     void Run();
     TWorksheetTable Build();
@@ -65,9 +64,9 @@ private:
     uint64_t FTextBytes = 0;  // what the table's copies of the texts will take
     TProgressTicker FRows;
 
-    int64_t FRow = 0;       // the current <row>
-    int64_t FCellRow = 0;   // the row of the current cell
-    int64_t FColumn = -1;   // the column of the current cell, 0-based
+    int64_t FRow = 0;      // the current <row>
+    int64_t FCellRow = 0;  // the row of the current cell
+    int64_t FColumn = -1;  // the column of the current cell, 0-based
 
     TXlsxCellType FType = TXlsxCellType::Number;
     int64_t FStyle = 0;
@@ -287,7 +286,8 @@ void TSheetScan::EndCell()
             if (!ParseXmlUnsigned(FValue, INT32_MAX, index))
                 Damaged("has the cell " + CellName() + " with the invalid shared string index '" + FValue + "'");
             if (!FContext.SharedStrings)
-                Damaged("has the cell " + CellName() + " that refers to a shared string, but the workbook has no "
+                Damaged("has the cell " + CellName() +
+                        " that refers to a shared string, but the workbook has no "
                         "shared strings");
             if (uint64_t(index) >= FContext.SharedStrings->size())
                 Damaged("has the cell " + CellName() + " that refers to the shared string " + std::to_string(index) +
@@ -361,8 +361,8 @@ TWorksheetTable TSheetScan::Build()
     const int64_t columns = lastColumn + 1;
     if (records * columns > kMaxWorksheetCells)
         throw EWorkbookError("The worksheet '" + FContext.SheetName + "' is too large to import: its cells span " +
-                             std::to_string(lastRow) + " rows and " + std::to_string(columns) +
-                             " columns, more than " + std::to_string(kMaxWorksheetCells) + " cells.");
+                             std::to_string(lastRow) + " rows and " + std::to_string(columns) + " columns, more than " +
+                             std::to_string(kMaxWorksheetCells) + " cells.");
     TWorksheetTable table;
     table.ColumnNames.resize(std::size_t(columns));
     for (int64_t column = 0; column < columns; ++column)

@@ -32,8 +32,7 @@ std::string_view WithoutPrefix(std::string_view name)
 
 TXmlPullScanner::TXmlPullScanner(TByteSource& source, std::string partName)
     : FSource(source), FPartName(std::move(partName)), FBuffer(kInitialBuffer)
-{
-}
+{}
 
 void TXmlPullScanner::Fail(const std::string& what) const
 {

@@ -67,7 +67,6 @@ public:
     const std::vector<TAttribute>& Attributes() const { return FAttributes; }
 
 private:
-
     bool Fill();
     std::size_t Available() const { return FEnd - FPos; }
     std::size_t FindFrom(std::string_view sequence, std::size_t from);

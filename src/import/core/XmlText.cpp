@@ -4,7 +4,6 @@ namespace pelmora {
 
 namespace {
 
-
 bool IsXmlChar(uint32_t code)
 {
     return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||

@@ -13,10 +13,7 @@ namespace pelmora {
 
 namespace {
 
-std::string Mebibytes(uint64_t bytes)
-{
-    return std::to_string(bytes >> 20) + " MiB";
-}
+std::string Mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 std::string OpenErrorMessage(const std::string& name, zip_error_t* error)
 {
@@ -117,8 +114,7 @@ TZipArchive TZipArchive::OpenMemory(std::string bytes, const std::string& displa
     result.FTotalUnpacked = std::make_unique<uint64_t>(0);
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source =
-        zip_source_buffer_create(result.FBytes->data(), result.FBytes->size(), 0, &error);
+    zip_source_t* source = zip_source_buffer_create(result.FBytes->data(), result.FBytes->size(), 0, &error);
     if (source)
         result.FArchive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!result.FArchive) {
@@ -133,11 +129,8 @@ TZipArchive TZipArchive::OpenMemory(std::string bytes, const std::string& displa
 }
 
 TZipArchive::TZipArchive(TZipArchive&& other) noexcept
-    : FArchive(other.FArchive),
-      FBytes(std::move(other.FBytes)),
-      FDisplayName(std::move(other.FDisplayName)),
-      FLimits(other.FLimits),
-      FTotalUnpacked(std::move(other.FTotalUnpacked))
+    : FArchive(other.FArchive), FBytes(std::move(other.FBytes)), FDisplayName(std::move(other.FDisplayName)),
+      FLimits(other.FLimits), FTotalUnpacked(std::move(other.FTotalUnpacked))
 {
     other.FArchive = nullptr;
 }
@@ -171,10 +164,7 @@ int64_t TZipArchive::Locate(const std::string& partName) const
     return index;
 }
 
-bool TZipArchive::Contains(const std::string& partName) const
-{
-    return Locate(partName) >= 0;
-}
+bool TZipArchive::Contains(const std::string& partName) const { return Locate(partName) >= 0; }
 
 std::unique_ptr<TByteSource> TZipArchive::OpenPart(const std::string& partName, bool readAhead) const
 {
@@ -191,10 +181,8 @@ std::unique_ptr<TByteSource> TZipArchive::OpenPart(const std::string& partName, 
     readAhead = readAhead && packed >= (uint64_t(1) << 20) / 8;
     // A stored or deflated part read ahead is inflated on the reading thread and its CRC checked
     // on the scanning one (ZipInflate.h); libzip unpacks any other part itself.
-    constexpr zip_uint64_t needed =
-        ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    const bool inflateHere = readAhead && (stat.valid & needed) == needed &&
-                             stat.encryption_method == ZIP_EM_NONE &&
+    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    const bool inflateHere = readAhead && (stat.valid & needed) == needed && stat.encryption_method == ZIP_EM_NONE &&
                              (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE);
     zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), inflateHere ? ZIP_FL_COMPRESSED : 0);
     if (!file)

@@ -37,8 +37,7 @@ public:
     // EWorkbookError when the file cannot be opened or is no intact zip archive.
     static TZipArchive OpenFile(const std::string& path, const TZipLimits& limits = {});
     // The archive in `bytes` (kept by the archive); `displayName` names it in messages.
-    static TZipArchive OpenMemory(std::string bytes, const std::string& displayName,
-                                  const TZipLimits& limits = {});
+    static TZipArchive OpenMemory(std::string bytes, const std::string& displayName, const TZipLimits& limits = {});
 
     TZipArchive(TZipArchive&&) noexcept;
     TZipArchive& operator=(TZipArchive&&) noexcept;

@@ -99,8 +99,7 @@ std::size_t TRawInflater::Read(char* buffer, std::size_t size)
 TCrcCheckedSource::TCrcCheckedSource(std::unique_ptr<TByteSource> inner, uint32_t crc, uint64_t size,
                                      std::string partName)
     : FInner(std::move(inner)), FExpectedCrc(crc), FExpectedSize(size), FPartName(std::move(partName))
-{
-}
+{}
 
 std::size_t TCrcCheckedSource::Read(char* buffer, std::size_t size)
 {

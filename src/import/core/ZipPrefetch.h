@@ -39,7 +39,7 @@ private:
     };
     std::deque<TChunk> FFull;  // read ahead, in order
     std::vector<TChunk> FFree;
-    TChunk FCurrent;           // being handed out
+    TChunk FCurrent;  // being handed out
     std::size_t FCurrentPos = 0;
     bool FEnd = false;
     bool FStop = false;

@@ -16,8 +16,7 @@ namespace pelmora {
 
 TGuiImportHost::TGuiImportHost(QWidget* owner, TStatusSink status, TDialogPlace placeDialog)
     : FOwner(owner), FStatus(std::move(status)), FPlaceDialog(std::move(placeDialog))
-{
-}
+{}
 
 TGuiImportHost::~TGuiImportHost() = default;
 
@@ -67,9 +66,15 @@ void TGuiImportHost::ShowMessage(const std::string& text, const std::string& cap
 {
     TBoxIcon boxIcon = TBoxIcon::Information;
     switch (icon) {
-    case TMessageIcon::Information: boxIcon = TBoxIcon::Information; break;
-    case TMessageIcon::Warning: boxIcon = TBoxIcon::Warning; break;
-    case TMessageIcon::Error: boxIcon = TBoxIcon::Error; break;
+    case TMessageIcon::Information:
+        boxIcon = TBoxIcon::Information;
+        break;
+    case TMessageIcon::Warning:
+        boxIcon = TBoxIcon::Warning;
+        break;
+    case TMessageIcon::Error:
+        boxIcon = TBoxIcon::Error;
+        break;
     }
     pelmora::ShowMessage(FOwner, QString::fromStdString(text), QString::fromStdString(caption), boxIcon);
 }

@@ -81,8 +81,7 @@ uint64_t LastEvaluatedRank(int32_t n, int32_t level)
 
 TExhaustiveWalk::TExhaustiveWalk(int32_t n, TExhaustivePosition start)
     : FCount(n), FPosition(start), FLastRank(LastEvaluatedRank(n, start.Level))
-{
-}
+{}
 
 void TExhaustiveWalk::NextLevel()
 {

@@ -140,9 +140,9 @@ struct TRunInputs {
     TKernelFunction Kernel = nullptr;
     TRoughVarianceFunction RoughVariance = nullptr;
     bool Random = false;
-    uint32_t StartSeed = 0;          // the generator's state before the first turn
-    TRandomJump TurnDraws;           // n draws
-    TRandomJump RefinementDraws;     // 2n draws
+    uint32_t StartSeed = 0;       // the generator's state before the first turn
+    TRandomJump TurnDraws;        // n draws
+    TRandomJump RefinementDraws;  // 2n draws
 };
 
 // A turn that may improve an optimum: its risk (or Sharpe ratio) beats every earlier turn's of
@@ -325,9 +325,8 @@ private:
                 TBlock* block = nullptr;
                 {
                     std::unique_lock lock(FMutex);
-                    FFreeCondition.wait(lock, [&] {
-                        return FStopping || FNextClaim < FNextApply + int64_t(FSlots.size());
-                    });
+                    FFreeCondition.wait(lock,
+                                        [&] { return FStopping || FNextClaim < FNextApply + int64_t(FSlots.size()); });
                     if (FStopping)
                         return;
                     block = &Slot(FNextClaim);
@@ -593,8 +592,8 @@ private:
     TRunHost& FHost;
     const TRunInputs& FInputs;
     const int32_t FCount;
-    uint32_t FSeed;           // random: the generator's state before the next turn
-    TExhaustiveWalk FWalk;    // exhaustive: the composition of the last turn applied
+    uint32_t FSeed;                  // random: the generator's state before the next turn
+    TExhaustiveWalk FWalk;           // exhaustive: the composition of the last turn applied
     TOptimizationRunState FWeights;  // where an optimum's weights are made again
     TFastRefinement FRefinement;
 };
@@ -670,7 +669,8 @@ void FastTurns(TSimulationRun& run, const TFastSimulationOptions& options)
     // weights alone; the blocks number the density cells with 32 bits. The rest stays with the
     // sequential loop.
     const int64_t cells = int64_t(run.State.ChartMaxRow + 1) * int64_t(run.State.ChartMaxColumn + 1);
-    if (n < 2 || (run.ChartType != ChartTypeExhaustive && run.ChartType != ChartTypeRandom) || cells > int64_t(UINT32_MAX)) {
+    if (n < 2 || (run.ChartType != ChartTypeExhaustive && run.ChartType != ChartTypeRandom) ||
+        cells > int64_t(UINT32_MAX)) {
         RunSequentialTurns(run);
         return;
     }

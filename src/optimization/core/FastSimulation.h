@@ -53,8 +53,8 @@ struct TFastSimulationReport {
 
 struct TFastSimulationOptions {
     std::optional<TSimulationKernel> Kernel;  // DefaultSimulationKernel() when empty
-    int32_t Workers = 0;     // threads evaluating blocks; 0: one per processor core
-    int32_t BlockTurns = 0;  // turns per block; 0: chosen by the asset count
+    int32_t Workers = 0;                      // threads evaluating blocks; 0: one per processor core
+    int32_t BlockTurns = 0;                   // turns per block; 0: chosen by the asset count
     TFastSimulationReport* Report = nullptr;  // filled in when given
     // For tests: every HandOverEvery-th block goes to the sequential loop whole, as a block with
     // a fault does, so that the change from one to the other and back can be checked.

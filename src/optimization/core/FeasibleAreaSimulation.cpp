@@ -163,7 +163,6 @@ void RunSimulation(TOptimizationRunState& state, TAssetGroup& group, const TPara
     EndRun(state, host);
 }
 
-
 std::string SimulationStatusText(int64_t portfoliosAnalyzed, uint32_t elapsedMilliseconds)
 {
     const double portfolios = double(portfoliosAnalyzed);
@@ -171,8 +170,8 @@ std::string SimulationStatusText(int64_t portfoliosAnalyzed, uint32_t elapsedMil
     return Format("%.0n portfolios analyzed (%.0n per second)", {portfolios, perSecond});
 }
 
-void FeasibleArea_Markowitz_DrawingSequence(TOptimizationRunState& state, TAssetGroup& group,
-                                            const TParameters& params, TRunHost& host)
+void FeasibleArea_Markowitz_DrawingSequence(TOptimizationRunState& state, TAssetGroup& group, const TParameters& params,
+                                            TRunHost& host)
 {
     RunSimulation(state, group, params, host, RunSequentialTurns);
 }

@@ -21,12 +21,9 @@ struct TPortfolioModel {
     const TRealMatrix* Covariances = nullptr;
 
     explicit TPortfolioModel(const TAssetGroup& group)
-        : Count(group.FCount),
-          Means(group.FMeanReturns.FRowCount > 0 ? group.FMeanReturns.FData[0] : nullptr),
-          MeanStride(group.FMeanReturns.FColumnCount),
-          Covariances(&group.FCovariances)
-    {
-    }
+        : Count(group.FCount), Means(group.FMeanReturns.FRowCount > 0 ? group.FMeanReturns.FData[0] : nullptr),
+          MeanStride(group.FMeanReturns.FColumnCount), Covariances(&group.FCovariances)
+    {}
 
     double Return(const double* w) const
     {

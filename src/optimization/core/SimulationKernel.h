@@ -23,7 +23,7 @@ constexpr std::size_t KernelScratchDoubles(int32_t n) { return std::size_t(n) * 
 
 // What every turn of a run reads: the asset statistics and the chart geometry.
 struct TKernelModel {
-    int32_t Count = 0;  // assets n
+    int32_t Count = 0;              // assets n
     const double* Means = nullptr;  // mean daily return of asset i at Means[i * MeanStride]
     std::ptrdiff_t MeanStride = 1;
     const double* Covariances = nullptr;  // S_ij at Covariances[i * CovarianceStride + j]

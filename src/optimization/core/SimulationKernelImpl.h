@@ -456,8 +456,7 @@ inline void Evaluate(const TKernelModel& model, double* W, int32_t first, int32_
         const VD rowValue = (1.0 - (ret[g] - minY) * invRangeY) * rowScale;
         const VD columnValue = sd * pixelsPerUnitX;
         ok[g] &= (var[g] > zero) & (var[g] < infinity) & (ret[g] > -infinity) & (ret[g] < infinity) &
-                 (sharpe > -infinity) & (sharpe < infinity) & (rowValue == rowValue) &
-                 (columnValue == columnValue);
+                 (sharpe > -infinity) & (sharpe < infinity) & (rowValue == rowValue) & (columnValue == columnValue);
         // Cells of lanes with a fault are never used; keep their conversions in range.
         const VI row = CellIndex(ok[g] != 0 ? rowValue : zero, lastRow);
         const VI column = CellIndex(ok[g] != 0 ? columnValue : zero, lastColumn);

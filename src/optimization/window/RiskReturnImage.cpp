@@ -4,10 +4,7 @@
 
 namespace pelmora {
 
-TRiskReturnImage::TRiskReturnImage(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+TRiskReturnImage::TRiskReturnImage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
 void TRiskReturnImage::SetPicture(const QImage* picture)
 {

@@ -23,8 +23,8 @@
 #include "optimization/window/OptimizationRunHost.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
-#include "widgets/HighlightedTab.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/HighlightedTab.h"
 #include "widgets/MdiChildPlacement.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/SimulationGuard.h"
@@ -141,13 +141,15 @@ void TfrmOptimization::BuildControls()
     listview_Results = new TReportListView;
     listview_Results->setObjectName(QStringLiteral("listview_Results"));
     listview_Results->setContextMenuPolicy(Qt::CustomContextMenu);
-    (new TControlAnchors(tab_Optimization, pages_Portfolio, PagesDesignSize))->Place(listview_Results, {13, 13, 731, 425}, akAll);
+    (new TControlAnchors(tab_Optimization, pages_Portfolio, PagesDesignSize))
+        ->Place(listview_Results, {13, 13, 731, 425}, akAll);
 
     // The exact optimum: its sentences, as many lines as they take, above a table that fills
     // the rest of the place the results table takes on its tab.
     auto* exactArea = new QWidget;
     exactArea->setObjectName(QStringLiteral("ExactArea"));
-    (new TControlAnchors(tab_ExactOptimum, pages_Portfolio, PagesDesignSize))->Place(exactArea, {13, 13, 731, 425}, akAll);
+    (new TControlAnchors(tab_ExactOptimum, pages_Portfolio, PagesDesignSize))
+        ->Place(exactArea, {13, 13, 731, 425}, akAll);
     auto* exactLayout = new QVBoxLayout(exactArea);
     exactLayout->setContentsMargins(0, 0, 0, 0);
     exactLayout->setSpacing(10);
@@ -166,7 +168,8 @@ void TfrmOptimization::BuildControls()
 
     popupOptimization = new QMenu(this);
     popupOptimization->setObjectName(QStringLiteral("popupOptimization"));
-    Copycharttoclipboard1 = popupOptimization->addAction(QStringLiteral("Copy feasible portfolios &chart to clipboard"));
+    Copycharttoclipboard1 =
+        popupOptimization->addAction(QStringLiteral("Copy feasible portfolios &chart to clipboard"));
     Copycharttoclipboard1->setObjectName(QStringLiteral("Copycharttoclipboard1"));
     Copycompositiontable1 = popupOptimization->addAction(QStringLiteral("Copy composition &table to clipboard"));
     Copycompositiontable1->setObjectName(QStringLiteral("Copycompositiontable1"));
@@ -181,12 +184,10 @@ void TfrmOptimization::BuildControls()
     connect(Savetableas1, &QAction::triggered, this, &TfrmOptimization::Savetableas1Click);
     connect(img_RiskReturnGraph, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupOptimization->popup(img_RiskReturnGraph->mapToGlobal(pos)); });
-    connect(listview_Results, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        popupOptimization->popup(listview_Results->viewport()->mapToGlobal(pos));
-    });
-    connect(listview_Exact, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        popupOptimization->popup(listview_Exact->viewport()->mapToGlobal(pos));
-    });
+    connect(listview_Results, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupOptimization->popup(listview_Results->viewport()->mapToGlobal(pos)); });
+    connect(listview_Exact, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupOptimization->popup(listview_Exact->viewport()->mapToGlobal(pos)); });
 }
 
 void TfrmOptimization::showEvent(QShowEvent* event)
@@ -261,8 +262,8 @@ void TfrmOptimization::btn_StartDrawingClick()
         FRunState.SimulationRunning = false;
     } else {
         if (AnySimulationRunning()) {
-            ShowMessage(this, QString::fromLatin1(SimulationRunningText),
-                        QString::fromLatin1(SimulationRunningCaption), TBoxIcon::Warning);
+            ShowMessage(this, QString::fromLatin1(SimulationRunningText), QString::fromLatin1(SimulationRunningCaption),
+                        TBoxIcon::Warning);
             return;
         }
         try {
@@ -361,7 +362,8 @@ void TfrmOptimization::Savetableas1Click()
         SaveTableAs(this, QString(), {});
         return;
     }
-    SaveTableAs(this, table == listview_Exact ? QStringLiteral("exact-optimum") : QStringLiteral("portfolio-composition"),
+    SaveTableAs(this,
+                table == listview_Exact ? QStringLiteral("exact-optimum") : QStringLiteral("portfolio-composition"),
                 [table](TDelimitedTextFormat format) { return table->Text(format); });
 }
 

@@ -9,8 +9,8 @@ struct TChildPosition {
     int Top;
 };
 
-inline TChildPosition ChildWindowPosition(int mainClientWidth, int mainClientHeight, int ribbonHeight,
-                                          int outerWidth, int outerHeight)
+inline TChildPosition ChildWindowPosition(int mainClientWidth, int mainClientHeight, int ribbonHeight, int outerWidth,
+                                          int outerHeight)
 {
     int left = (mainClientWidth - outerWidth) / 2;
     int top = (mainClientHeight - outerHeight - ribbonHeight) / 2;

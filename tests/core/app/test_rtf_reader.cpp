@@ -55,18 +55,24 @@ TEST(RtfReader, EscapesAndUnicode)
         const char* rtf;
         const char* text;
     } cases[] = {
-        {"{\\rtf1 a\\'e9b}", "a\xC3\xA9"
-                             "b"},                        // cp1252 é
-        {"{\\rtf1 \\'80}", "\xE2\x82\xAC"},               // cp1252 euro sign
-        {"{\\rtf1 \\u8364?x}", "\xE2\x82\xAC"
-                               "x"},                      // fallback '?' skipped
-        {"{\\rtf1\\uc2 \\u8364\\'80\\'80x}", "\xE2\x82\xAC"
-                                             "x"},        // two fallback escapes skipped
+        {"{\\rtf1 a\\'e9b}",
+         "a\xC3\xA9"
+         "b"},                               // cp1252 é
+        {"{\\rtf1 \\'80}", "\xE2\x82\xAC"},  // cp1252 euro sign
+        {"{\\rtf1 \\u8364?x}",
+         "\xE2\x82\xAC"
+         "x"},  // fallback '?' skipped
+        {"{\\rtf1\\uc2 \\u8364\\'80\\'80x}",
+         "\xE2\x82\xAC"
+         "x"},  // two fallback escapes skipped
         {"{\\rtf1\\uc0 \\u233 x}", "\xC3\xA9x"},
         {"{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},  // surrogate pair U+1F600
-        {"{\\rtf1 \\u-10179?z}", "\xEF\xBF\xBDz"},        // lone high surrogate
+        {"{\\rtf1 \\u-10179?z}", "\xEF\xBF\xBDz"},             // lone high surrogate
         {"{\\rtf1 \\{\\}\\\\}", "{}\\"},
-        {"{\\rtf1 a\\tab b\\~c\\emdash d}", "a\tb\xC2\xA0" "c\xE2\x80\x94" "d"},
+        {"{\\rtf1 a\\tab b\\~c\\emdash d}",
+         "a\tb\xC2\xA0"
+         "c\xE2\x80\x94"
+         "d"},
         {"{\\rtf1 \\ldblquote q\\rdblquote}", "\xE2\x80\x9Cq\xE2\x80\x9D"},
         {"{\\rtf1 keep{\\*\\unknown hidden}{\\info{\\title t}} shown}", "keep shown"},
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}", "link"},

@@ -71,7 +71,7 @@ TEST(ChartGeometry, ZeroRangesFailAfterStoringTheEarlierSteps)
         EXPECT_THROW(LoadImageBasicParameters_Markowitz(state, *group, 754, 406), EZeroDivide);
         EXPECT_EQ(state.ChartMinY, 0.001);  // steps 1 to 3 stored
         EXPECT_EQ(state.ChartMaxY, 0.001);
-        EXPECT_EQ(state.ChartMaxX, 7.0);    // later ones not
+        EXPECT_EQ(state.ChartMaxX, 7.0);  // later ones not
         EXPECT_EQ(state.ChartMaxRow, 7);
     }
     {

@@ -50,14 +50,15 @@ TEST(ExactFrontierPath, ChainRunsThroughTheTurningPointsWithoutWideGaps)
             }
             EXPECT_TRUE(chain[k].x >= 0 && chain[k].x <= width && chain[k].y >= 0 && chain[k].y <= height);
             if (next < f.TurningPoints.size()) {
-                const _POINTFLOAT t =
-                    RiskReturnToXYPixelFloat(state, width, height, f.TurningPoints[next].StdDev, f.TurningPoints[next].Return);
+                const _POINTFLOAT t = RiskReturnToXYPixelFloat(state, width, height, f.TurningPoints[next].StdDev,
+                                                               f.TurningPoints[next].Return);
                 if (chain[k].x == t.x && chain[k].y == t.y)
                     ++next;
             }
         }
         EXPECT_EQ(next, f.TurningPoints.size()) << width;
-        const _POINTFLOAT last = RiskReturnToXYPixelFloat(state, width, height, f.MinVariance.StdDev, f.MinVariance.Return);
+        const _POINTFLOAT last =
+            RiskReturnToXYPixelFloat(state, width, height, f.MinVariance.StdDev, f.MinVariance.Return);
         EXPECT_LT(Gap(chain.back(), last), 1e-3);
         // A larger chart is sampled more finely, not merely stretched.
         EXPECT_GT(chain.size(), previousCount * 2) << width;

@@ -30,22 +30,18 @@ TEST(PaletteColor, GivesTheColourOfEachRampAtItsLevels)
     ASSERT_EQ(t, 4.0 / 9.0);
 
     const TPaletteCase cases[] = {
-        {1, t, {79, 255, 191}},      // level 29
-        {2, t, {113, 113, 113}},
-        {3, t, {113, 0, 0}},
-        {4, t, {0, 113, 0}},
-        {5, t, {0, 0, 113}},
-        {1, 0.0, {0, 0, 143}},       // level 1
-        {1, 1.0, {143, 0, 0}},       // level 64
-        {1, 0.125, {0, 15, 255}},    // level 9
-        {1, 0.12, {0, 0, 255}},      // level 8, the last of dark blue
-        {1, 0.375, {15, 255, 255}},  // level 25, cyan
-        {1, 0.625, {255, 255, 0}},   // level 41, yellow
-        {1, 0.86, {255, 15, 0}},     // level 56
-        {1, 0.875, {255, 0, 0}},     // level 57, red
-        {1, 0.99, {143, 0, 0}},      // Trunc(64 * 0.99 + 1) = 64
-        {2, 1.0, {255, 255, 255}},
-        {2, 0.0, {0, 0, 0}},
+        {1, t, {79, 255, 191}},  // level 29
+        {2, t, {113, 113, 113}},    {3, t, {113, 0, 0}},   {4, t, {0, 113, 0}},
+        {5, t, {0, 0, 113}},        {1, 0.0, {0, 0, 143}},  // level 1
+        {1, 1.0, {143, 0, 0}},                              // level 64
+        {1, 0.125, {0, 15, 255}},                           // level 9
+        {1, 0.12, {0, 0, 255}},                             // level 8, the last of dark blue
+        {1, 0.375, {15, 255, 255}},                         // level 25, cyan
+        {1, 0.625, {255, 255, 0}},                          // level 41, yellow
+        {1, 0.86, {255, 15, 0}},                            // level 56
+        {1, 0.875, {255, 0, 0}},                            // level 57, red
+        {1, 0.99, {143, 0, 0}},                             // Trunc(64 * 0.99 + 1) = 64
+        {2, 1.0, {255, 255, 255}},  {2, 0.0, {0, 0, 0}},
     };
     for (const TPaletteCase& c : cases)
         EXPECT_EQ(PaletteColor(c.Palette, c.Value), c.Expected) << "palette " << c.Palette << " value " << c.Value;

@@ -163,8 +163,9 @@ inline void ExpectSoundFrontier(const TProblem& p, const TExactFrontier& f, doub
     EXPECT_EQ(f.MinVariance.Weights, f.TurningPoints.back().Weights);
     if (f.MaxSharpe) {
         const TExactTangency& s = *f.MaxSharpe;
-        EXPECT_NEAR(s.Sharpe, (PortfolioReturn(p, s.Weights) - f.RiskFreeRate) /
-                                  std::sqrt(PortfolioVariance(p, s.Weights)), 1e-12 * std::abs(s.Sharpe));
+        EXPECT_NEAR(s.Sharpe,
+                    (PortfolioReturn(p, s.Weights) - f.RiskFreeRate) / std::sqrt(PortfolioVariance(p, s.Weights)),
+                    1e-12 * std::abs(s.Sharpe));
         for (std::size_t k = 0; k + 1 < f.TurningPoints.size(); ++k) {
             for (int step = 0; step <= 20; ++step) {
                 const TExactRiskReturn point = ExactFrontierAt(f, k, step / 20.0);

@@ -71,8 +71,8 @@ TEST(ExactFrontier, TwoAssetsFollowTheClosedForm)
         if (zA > 0 && zB > 0 && zA / (zA + zB) <= shareA)
             tangency = {zA / (zA + zB), zB / (zA + zB)};
         else
-            tangency = Sharpe(p, {0, 1}, c.Rf) >= Sharpe(p, minVariance, c.Rf) ? std::vector<double>{0, 1}
-                                                                                 : minVariance;
+            tangency =
+                Sharpe(p, {0, 1}, c.Rf) >= Sharpe(p, minVariance, c.Rf) ? std::vector<double>{0, 1} : minVariance;
         ASSERT_TRUE(f.MaxSharpe);
         EXPECT_NEAR(f.MaxSharpe->Weights[0], tangency[0], 1e-12);
         EXPECT_NEAR(f.MaxSharpe->Sharpe, Sharpe(p, tangency, c.Rf), 1e-14);
@@ -95,9 +95,18 @@ TEST(ExactFrontier, RandomProblemsMeetTheOptimalityConditions)
     };
     int seed = 0;
     for (const TCase& c : std::vector<TCase>{
-             {3, 1, false, 0, 0.0},   {3, 2, false, 0, 1e-4},  {3, 1, false, 1, 3e-4},  {3, 3, false, 0, 0.0},
-             {12, 1, false, 0, 0.0},  {12, 3, true, 0, 2e-4},  {12, 1, false, 1, 0.0},  {12, 2, true, 1, 2.5e-4},
-             {60, 1, false, 0, 1e-4}, {60, 4, true, 0, 0.0},   {60, 1, false, 1, 3e-4}, {60, 3, true, 1, 0.0},
+             {3, 1, false, 0, 0.0},
+             {3, 2, false, 0, 1e-4},
+             {3, 1, false, 1, 3e-4},
+             {3, 3, false, 0, 0.0},
+             {12, 1, false, 0, 0.0},
+             {12, 3, true, 0, 2e-4},
+             {12, 1, false, 1, 0.0},
+             {12, 2, true, 1, 2.5e-4},
+             {60, 1, false, 0, 1e-4},
+             {60, 4, true, 0, 0.0},
+             {60, 1, false, 1, 3e-4},
+             {60, 3, true, 1, 0.0},
          }) {
         for (int repeat = 0; repeat < 5; ++repeat) {
             ++seed;
@@ -168,29 +177,38 @@ TEST(ExactFrontier, InputItCannotUseGetsOneSentenceNamingTheCause)
     for (const TCase& c : std::vector<TCase>{
              {{}, {}, "No assets are loaded."},
              {{1e-3, 2e-3}, {1e-4, 0, 0}, "The covariance matrix does not have one row and one column per asset."},
-             {{1e-3, nan}, {1e-4, 0, 0, 2e-4},
+             {{1e-3, nan},
+              {1e-4, 0, 0, 2e-4},
               "The mean return of asset \"Beta\" is not a number (the asset has no valid return)."},
              {{1e-3, inf}, {1e-4, 0, 0, 2e-4}, "The mean return of asset \"Beta\" is infinite."},
-             {{1e-3, 2e-3}, {nan, 0, 0, 2e-4},
+             {{1e-3, 2e-3},
+              {nan, 0, 0, 2e-4},
               "The variance of asset \"Alpha\" is not a number (the asset has fewer than two valid returns)."},
-             {{1e-3, 2e-3, 3e-3}, {1e-4, 0, 0, 0, 2e-4, 0, 0, nan, 3e-4},
+             {{1e-3, 2e-3, 3e-3},
+              {1e-4, 0, 0, 0, 2e-4, 0, 0, nan, 3e-4},
               "The covariance of assets \"Beta\" and \"Gamma\" is not a number (they share fewer than two dates "
               "with valid returns)."},
-             {{1e-3, 2e-3}, {1e-4, 0, 0, -2e-4},
+             {{1e-3, 2e-3},
+              {1e-4, 0, 0, -2e-4},
               "The covariance matrix is not positive semi-definite: the variance of asset \"Beta\" is negative."},
-             {{1e-3, 2e-3}, {0, 1e-5, 1e-5, 2e-4},
+             {{1e-3, 2e-3},
+              {0, 1e-5, 1e-5, 2e-4},
               "The covariance matrix is not positive semi-definite: asset \"Alpha\" has no variance but a "
               "covariance with asset \"Beta\"."},
              // Correlations 0.9, 0.9 and -0.9 cannot all hold at once.
-             {{1e-3, 2e-3, 3e-3}, {1e-4, 0.9e-4, -0.9e-4, 0.9e-4, 1e-4, 0.9e-4, -0.9e-4, 0.9e-4, 1e-4},
+             {{1e-3, 2e-3, 3e-3},
+              {1e-4, 0.9e-4, -0.9e-4, 0.9e-4, 1e-4, 0.9e-4, -0.9e-4, 0.9e-4, 1e-4},
               "The covariance matrix is not positive semi-definite (it fails at asset \"Gamma\"), as pairwise "
               "statistics of prices with gaps on different dates can make it."},
-             {{1e-3, 2e-3, 3e-3}, {2e-4, 1e-4, 2e-4, 1e-4, 3e-4, 1e-4, 2e-4, 1e-4, 2e-4},
+             {{1e-3, 2e-3, 3e-3},
+              {2e-4, 1e-4, 2e-4, 1e-4, 3e-4, 1e-4, 2e-4, 1e-4, 2e-4},
               "The covariance matrix is singular: assets \"Alpha\" and \"Gamma\" have identical covariances."},
-             {{1e-3, 2e-3, 3e-3}, {0, 0, 0, 0, 2e-4, 0, 0, 0, 0},
+             {{1e-3, 2e-3, 3e-3},
+              {0, 0, 0, 0, 2e-4, 0, 0, 0, 0},
               "The covariance matrix is singular: assets \"Alpha\" and \"Gamma\" have identical covariances."},
              // Gamma's returns are Alpha's plus Beta's: its row is the sum of theirs.
-             {{1e-3, 2e-3, 3e-3}, {1e-4, 2e-5, 1.2e-4, 2e-5, 3e-4, 3.2e-4, 1.2e-4, 3.2e-4, 4.4e-4},
+             {{1e-3, 2e-3, 3e-3},
+              {1e-4, 2e-5, 1.2e-4, 2e-5, 3e-4, 3.2e-4, 1.2e-4, 3.2e-4, 4.4e-4},
               "The covariance matrix is singular: the returns of asset \"Gamma\" are a linear combination of those "
               "of the assets before it."},
          }) {
@@ -207,7 +225,8 @@ TEST(ExactFrontier, InputItCannotUseGetsOneSentenceNamingTheCause)
     TExactFrontierInput numbered;
     numbered.Means = {1e-3, nan};
     numbered.Covariances = {1e-4, 0, 0, 1e-4};
-    EXPECT_EQ(ExactFrontier(numbered).Error, "The mean return of asset 2 is not a number (the asset has no valid return).");
+    EXPECT_EQ(ExactFrontier(numbered).Error,
+              "The mean return of asset 2 is not a number (the asset has no valid return).");
 }
 
 TEST(ExactFrontier, PricesThatMakeASingularMatrixAreRefusedWithTheirCause)

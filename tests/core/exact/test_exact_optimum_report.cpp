@@ -144,14 +144,16 @@ TEST(ExactOptimumReport, SentencesCompareTheSimulationsBestWithTheExactOptimum)
 TEST(ExactOptimumReport, NotesErrorsAndARunStillToComeAreSaidPlainly)
 {
     TExactFrontier f = MadeUpFrontier();
-    const std::string notRun = "The simulation has not run yet in this window: start it on the tab \"Feasible area "
-                               "chart\" to compare its best portfolios with the exact ones.";
+    const std::string notRun =
+        "The simulation has not run yet in this window: start it on the tab \"Feasible area "
+        "chart\" to compare its best portfolios with the exact ones.";
     EXPECT_EQ(ExactOptimumSentences(f, std::nullopt, English), std::vector<std::string>{notRun});
 
     // No maximum-Sharpe portfolio: the note says why, and only the risk is compared.
     f.MaxSharpe.reset();
-    f.Notes = {"No asset's mean return exceeds the risk-free rate, so there is no maximum-Sharpe (tangency) "
-               "portfolio."};
+    f.Notes = {
+        "No asset's mean return exceeds the risk-free rate, so there is no maximum-Sharpe (tangency) "
+        "portfolio."};
     EXPECT_EQ(ExactOptimumSentences(f, std::nullopt, English), (std::vector<std::string>{f.Notes[0], notRun}));
     EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.01, 0.006421}, English),
               (std::vector<std::string>{

@@ -147,7 +147,8 @@ TEST(ExactReference, TheSimulationsSampledOptimaNeverBeatTheExactOnes)
              {"two assets, random", example, 2},
              {"5 assets, random", pelmora::test::RandomProblem(5, 77), 2},
              {"12 assets, exhaustive", pelmora::test::RandomProblem(12, 78), 1},
-             {"12 assets with ties and an asset without risk, random", pelmora::test::RandomProblem(12, 79, 2, true, 1), 2},
+             {"12 assets with ties and an asset without risk, random", pelmora::test::RandomProblem(12, 79, 2, true, 1),
+              2},
          }) {
         SCOPED_TRACE(c.Name);
         TOptimizationRunState state;

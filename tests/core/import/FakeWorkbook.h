@@ -85,9 +85,9 @@ inline void LoadPrevious(TImportRun& run)
 {
     run.Host.File = "/data/previous.xlsx";
     ASSERT_EQ(run.Run([](TFakeReader& r) {
-                  r.Names = {"Old"};
-                  r.Tables["Old"] = TenRowsAB();
-              }),
+        r.Names = {"Old"};
+        r.Tables["Old"] = TenRowsAB();
+    }),
               TImportResult::Imported);
     run.Host.Messages.clear();
     run.Host.StatusTexts.clear();
@@ -111,6 +111,5 @@ inline void ExpectPreviousData(const TImportRun& run)
     EXPECT_EQ(run.Group.SharpeOptimum, 1.25);
     EXPECT_TRUE(run.Host.StatusTexts.empty());
 }
-
 
 }  // namespace pelmora::test

@@ -30,8 +30,8 @@ public:
     // The stage at whose first report the user cancels; none when empty.
     std::optional<TProgressStage> CancelAt;
     int ProgressEnds = 0;
-    std::optional<std::string> File;       // what the open dialog returns
-    std::string WorksheetAnswer;           // what the worksheet dialog returns
+    std::optional<std::string> File;                       // what the open dialog returns
+    std::string WorksheetAnswer;                           // what the worksheet dialog returns
     std::vector<std::vector<std::string>> WorksheetLists;  // every list the dialog was shown
     std::vector<TShownMessage> Messages;
     std::vector<std::string> StatusTexts;

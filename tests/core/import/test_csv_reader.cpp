@@ -66,30 +66,49 @@ const double Jan2 = 45293;  // 2024-01-02
 TEST(CsvReader, ReadsSeparatorsQuotesAndNumbersAsTheDataShowThem)
 {
     const std::vector<TCase> cases = {
-        {"comma, LF", "Date,A,B\n2024-01-02,1.5,-2\n2024-01-03,1e3,+.25\n", {"Date", "A", "B"},
+        {"comma, LF",
+         "Date,A,B\n2024-01-02,1.5,-2\n2024-01-03,1e3,+.25\n",
+         {"Date", "A", "B"},
          {{D(Jan2), N(1.5), N(-2)}, {D(Jan2 + 1), N(1000), N(0.25)}}},
-        {"semicolon with decimal commas, CR LF", "Datum;A;B\r\n02.01.2024;1,5;2\r\n3.1.2024;-0,25;1.234,5\r\n",
-         {"Datum", "A", "B"}, {{D(Jan2), N(1.5), N(2)}, {D(Jan2 + 1), N(-0.25), N(1234.5)}}},
-        {"semicolon with decimal points", "Date;A\n2024-01-02;1.5\n2024-01-03;2.25\n2024-01-04;1,5\n",
-         {"Date", "A"}, {{D(Jan2), N(1.5)}, {D(Jan2 + 1), N(2.25)}, {D(Jan2 + 2), T("1,5")}}},
+        {"semicolon with decimal commas, CR LF",
+         "Datum;A;B\r\n02.01.2024;1,5;2\r\n3.1.2024;-0,25;1.234,5\r\n",
+         {"Datum", "A", "B"},
+         {{D(Jan2), N(1.5), N(2)}, {D(Jan2 + 1), N(-0.25), N(1234.5)}}},
+        {"semicolon with decimal points",
+         "Date;A\n2024-01-02;1.5\n2024-01-03;2.25\n2024-01-04;1,5\n",
+         {"Date", "A"},
+         {{D(Jan2), N(1.5)}, {D(Jan2 + 1), N(2.25)}, {D(Jan2 + 2), T("1,5")}}},
         {"tab with decimal commas, lone CR", "Date\tA\r2024-01-02\t7,5\r", {"Date", "A"}, {{D(Jan2), N(7.5)}}},
         {"tab with decimal points", "Date\tA, inc.\n2024-01-02\t7.5\n", {"Date", "A, inc."}, {{D(Jan2), N(7.5)}}},
         // A comma file never has decimal commas: a quoted 1,234.5 groups its digits.
-        {"comma with quoted grouped numbers", "Date,A\n2024-01-02,\"1,234.5\"\n2024-01-03,\"12,34\"\n",
-         {"Date", "A"}, {{D(Jan2), N(1234.5)}, {D(Jan2 + 1), T("12,34")}}},
+        {"comma with quoted grouped numbers",
+         "Date,A\n2024-01-02,\"1,234.5\"\n2024-01-03,\"12,34\"\n",
+         {"Date", "A"},
+         {{D(Jan2), N(1234.5)}, {D(Jan2 + 1), T("12,34")}}},
         {"quotes: doubled, separators and line breaks inside",
          "\"Da\"\"te\",\"A;B\",\"x\ny\"\n\"2024-01-02\",\"1.5\",\"say \"\"hi\"\", then\r\ngo\"\n",
-         {"Da\"te", "A;B", "x\ny"}, {{D(Jan2), N(1.5), T("say \"hi\", then\r\ngo")}}},
-        {"quote inside an unquoted field and after a closing one", "Date,A\n2024-01-02,5\"\n2024-01-03,\"a\"b\n",
-         {"Date", "A"}, {{D(Jan2), T("5\"")}, {D(Jan2 + 1), T("ab")}}},
+         {"Da\"te", "A;B", "x\ny"},
+         {{D(Jan2), N(1.5), T("say \"hi\", then\r\ngo")}}},
+        {"quote inside an unquoted field and after a closing one",
+         "Date,A\n2024-01-02,5\"\n2024-01-03,\"a\"b\n",
+         {"Date", "A"},
+         {{D(Jan2), T("5\"")}, {D(Jan2 + 1), T("ab")}}},
         {"byte-order mark, blanks around values, a header that is a number",
-         "\xEF\xBB\xBF" "Date, 2020 \n 2024-01-02 , 3 \n", {"Date", " 2020 "}, {{D(Jan2), N(3)}}},
+         "\xEF\xBB\xBF"
+         "Date, 2020 \n 2024-01-02 , 3 \n",
+         {"Date", " 2020 "},
+         {{D(Jan2), N(3)}}},
         {"empty cells, empty lines inside and at the end, trailing separators",
-         "Date,A,B,\n2024-01-02,,1,\n\n2024-01-04,2,,\n\n\n", {"Date", "A", "B"},
+         "Date,A,B,\n2024-01-02,,1,\n\n2024-01-04,2,,\n\n\n",
+         {"Date", "A", "B"},
          {{D(Jan2), E, N(1)}, {E, E, E}, {D(Jan2 + 2), N(2), E}}},
-        {"ISO dates with a time dropped", "Date,A\n2024-01-02 16:00,1\n2024-01-03T09:30:00Z,2\n2024-01-04T24,3\n",
-         {"Date", "A"}, {{D(Jan2), N(1)}, {D(Jan2 + 1), N(2)}, {T("2024-01-04T24"), N(3)}}},
-        {"dates that are none", "Date,A\n2023-02-29,1\n31.04.2024,2\n1.1.24,3\n2024-1-2,4\n", {"Date", "A"},
+        {"ISO dates with a time dropped",
+         "Date,A\n2024-01-02 16:00,1\n2024-01-03T09:30:00Z,2\n2024-01-04T24,3\n",
+         {"Date", "A"},
+         {{D(Jan2), N(1)}, {D(Jan2 + 1), N(2)}, {T("2024-01-04T24"), N(3)}}},
+        {"dates that are none",
+         "Date,A\n2023-02-29,1\n31.04.2024,2\n1.1.24,3\n2024-1-2,4\n",
+         {"Date", "A"},
          {{T("2023-02-29"), N(1)}, {T("31.04.2024"), N(2)}, {T("1.1.24"), N(3)}, {T("2024-1-2"), N(4)}}},
         {"texts stay as written", "Date,A\nn/a,  padded  \n", {"Date", "A"}, {{T("n/a"), T("  padded  ")}}},
         {"one column", "Date\n2024-01-02\n", {"Date"}, {{D(Jan2)}}},
@@ -106,12 +125,11 @@ TEST(CsvReader, ReadsSeparatorsQuotesAndNumbersAsTheDataShowThem)
 TEST(CsvReader, ChoosesTheSeparatorThatTheFirstLinesUseConsistently)
 {
     const std::vector<std::pair<std::string, char>> cases = {
-        {"a,b,c\n1,2,3\n", ','},
-        {"a;b\n1,5;2,5\n1,25;3\n", ';'},    // commas in the numbers only
-        {"a\tb;c\n1\t2;3\n", '\t'},          // both consistent: the tab wins
-        {"\"x;y\",b\n\"1;2\",3\n", ','},     // semicolons inside quotes do not count
-        {"name\nvalue\n", ','},              // one column
-        {"a,b\n1,2\n3,4\n5,6,7\n", ','},     // a ragged line does not change the choice
+        {"a,b,c\n1,2,3\n", ','},         {"a;b\n1,5;2,5\n1,25;3\n", ';'},  // commas in the numbers only
+        {"a\tb;c\n1\t2;3\n", '\t'},                                        // both consistent: the tab wins
+        {"\"x;y\",b\n\"1;2\",3\n", ','},                                   // semicolons inside quotes do not count
+        {"name\nvalue\n", ','},                                            // one column
+        {"a,b\n1,2\n3,4\n5,6,7\n", ','},                                   // a ragged line does not change the choice
     };
     for (const auto& [text, separator] : cases)
         EXPECT_EQ(DetectCsvSeparator(text), separator) << text;
@@ -193,10 +211,14 @@ TEST(CsvReader, RefusesWhatIsNoTextTableWithAClearMessage)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Date,A\n2024-01-02,1\n2024-01-03,caf\xE9\n", "line 3 is not valid UTF-8 text"},
         {"Date,A\r\n\"multi\r\nline\",1\r\n\xC0\xAF,2\r\n", "line 4 is not valid UTF-8 text"},  // an overlong form
-        {"Date,A\r\r\xED\xA0\x80\n", "line 3 is not valid UTF-8 text"},  // a surrogate
+        {"Date,A\r\r\xED\xA0\x80\n", "line 3 is not valid UTF-8 text"},                         // a surrogate
         {"Date,A\n2024-01-02,\xF0\x9F\x98", "line 2 is not valid UTF-8 text"},  // cut inside a character
-        {std::string("\xFF\xFE" "D\0a\0", 6), "it is written in UTF-16"},
-        {"Date,A\n2024-01-02,1\n2024-01-03,\"open\n2024-01-04,3\n", "the quoted field that begins on line 3 has no closing quote"},
+        {std::string("\xFF\xFE"
+                     "D\0a\0",
+                     6),
+         "it is written in UTF-16"},
+        {"Date,A\n2024-01-02,1\n2024-01-03,\"open\n2024-01-04,3\n",
+         "the quoted field that begins on line 3 has no closing quote"},
         {"Date,A\n2024-01-02," + std::string(16384, ',') + "1\n", "it has cells beyond column 16384"},
     };
     for (const auto& [text, message] : cases) {
@@ -207,8 +229,9 @@ TEST(CsvReader, RefusesWhatIsNoTextTableWithAClearMessage)
         } catch (const EWorkbookError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
             // The table's limits name the table, everything else the file.
-            EXPECT_NE(std::string(e.what()).find(message.find("beyond") != std::string::npos ? "'t'" : "The file bad.csv"),
-                      std::string::npos)
+            EXPECT_NE(
+                std::string(e.what()).find(message.find("beyond") != std::string::npos ? "'t'" : "The file bad.csv"),
+                std::string::npos)
                 << e.what();
             if (std::getenv("PELMORA_SHOW_MESSAGES"))
                 std::printf("%s\n", e.what());

@@ -35,9 +35,9 @@ TEST(ImportLimits, AWorksheetTooWideForTheMemoryIsRefusedBeforeItsDataIsAllocate
     run.Host.File = "/tmp/stray.xlsx";
     run.Host.Limit = 4000000000;
     EXPECT_EQ(run.Run([&](TFakeReader& r) {
-                  r.Names = {"S"};
-                  r.Tables["S"] = wide;
-              }),
+        r.Names = {"S"};
+        r.Tables["S"] = wide;
+    }),
               TImportResult::Refused);
     ASSERT_EQ(run.Host.Messages.size(), 1u);
     EXPECT_EQ(run.Host.Messages[0].Text.rfind("Error: 16,383 assets over 2 observations would need about 4.3 GB "
@@ -70,17 +70,17 @@ TEST(ImportLimits, TheMemoryLimitCountsTheDataLoadedNow)
     run.Host.File = "/tmp/wide.csv";
     run.Host.Limit = need - 1;
     EXPECT_EQ(run.Run([&](TFakeReader& r) {
-                  r.Names = {"S"};
-                  r.Tables["S"] = table;
-              }),
+        r.Names = {"S"};
+        r.Tables["S"] = table;
+    }),
               TImportResult::Refused);
     ExpectPreviousData(run);
     run.Host.Messages.clear();
     run.Host.Limit = need;
     EXPECT_EQ(run.Run([&](TFakeReader& r) {
-                  r.Names = {"S"};
-                  r.Tables["S"] = table;
-              }),
+        r.Names = {"S"};
+        r.Tables["S"] = table;
+    }),
               TImportResult::Imported);
     EXPECT_EQ(run.Group.FCount, 300);
 
@@ -174,9 +174,9 @@ TEST(ImportLimits, CancellingTheProgressEndsTheImportWithNothingChanged)
     TImportRun run;
     run.Host.File = "/tmp/long.xlsx";
     ASSERT_EQ(run.Run([&](TFakeReader& r) {
-                  r.Names = {"S"};
-                  r.Tables["S"] = table;
-              }),
+        r.Names = {"S"};
+        r.Tables["S"] = table;
+    }),
               TImportResult::Imported);
     ASSERT_FALSE(run.Host.Reports.empty());
     EXPECT_EQ(run.Host.Reports.front().Stage, TProgressStage::ReadingRows);

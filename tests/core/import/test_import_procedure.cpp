@@ -20,9 +20,9 @@ TEST(ImportProcedure, OneWorksheetIsReadWithoutDialog)
     TImportRun run;
     run.Host.File = " /home/user/My prices.xlsx";  // kept exactly as the dialog returned it
     ASSERT_EQ(run.Run([](TFakeReader& r) {
-                  r.Names = {"My prices"};
-                  r.Tables["My prices"] = TenRowsAB();
-              }),
+        r.Names = {"My prices"};
+        r.Tables["My prices"] = TenRowsAB();
+    }),
               TImportResult::Imported);
 
     EXPECT_TRUE(run.Host.WorksheetLists.empty());
@@ -115,8 +115,7 @@ TEST(ImportProcedure, CancelAndFirstPhaseFailuresEndSilently)
         TImportRun run;
         LoadPrevious(run);
         run.Host.File = c.ChooseFile ? std::optional<std::string>("/nonexistent/prices.xlsx") : std::nullopt;
-        EXPECT_EQ(ImportPricesWith(run.Host, run.Group, c.Open, TFormatSettings::English()),
-                  TImportResult::Cancelled);
+        EXPECT_EQ(ImportPricesWith(run.Host, run.Group, c.Open, TFormatSettings::English()), TImportResult::Cancelled);
         EXPECT_TRUE(run.Host.Messages.empty());
         EXPECT_TRUE(run.Host.WorksheetLists.empty());
         ExpectPreviousData(run);
@@ -148,9 +147,9 @@ TEST(ImportProcedure, TooFewColumnsOrObservationsAreRefused)
         LoadPrevious(run);
         run.Host.File = "/tmp/x.xlsx";
         EXPECT_EQ(run.Run([&](TFakeReader& r) {
-                      r.Names = {"S"};
-                      r.Tables["S"] = c.Table;
-                  }),
+            r.Names = {"S"};
+            r.Tables["S"] = c.Table;
+        }),
                   TImportResult::Refused);
         ExpectOneMessage(run.Host, c.Message, "Data import", TMessageIcon::Warning);
         ExpectPreviousData(run);
@@ -198,12 +197,12 @@ TEST(ImportProcedure, ErrorsWhileReadingKeepTheLoadedData)
         LoadPrevious(run);
         run.Host.File = "/tmp/new.xlsx";
         EXPECT_EQ(run.Run([&](TFakeReader& r) {
-                      r.Names = {"S"};
-                      r.Tables["S"] = PriceTable({"Date", "A", "B", "C"}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-                                                                           {2, 3, 4, 5, 6, 7, 6, 5, 4, 3},
-                                                                           {9, 8, 9, 8, 9, 8, 9, 8, 9, 8}});
-                      c.Spoil(r.Tables["S"]);
-                  }),
+            r.Names = {"S"};
+            r.Tables["S"] = PriceTable(
+                {"Date", "A", "B", "C"},
+                {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {2, 3, 4, 5, 6, 7, 6, 5, 4, 3}, {9, 8, 9, 8, 9, 8, 9, 8, 9, 8}});
+            c.Spoil(r.Tables["S"]);
+        }),
                   TImportResult::Failed);
         ExpectOneMessage(run.Host, c.Message, "Import error", TMessageIcon::Error);
         ExpectPreviousData(run);
@@ -242,11 +241,11 @@ TEST(ImportProcedure, EmptyPriceCellIsZero)
     TImportRun run;
     run.Host.File = "/tmp/gap.xlsx";
     ASSERT_EQ(run.Run([](TFakeReader& r) {
-                  r.Names = {"S"};
-                  TWorksheetTable t = PriceTable({"Date", "A", "B"}, {{5, 6, 7, 8, 9}, {1, 3, 2, 4, 3}});
-                  t.SetKind(3, 1, TCellKind::Empty);
-                  r.Tables["S"] = t;
-              }),
+        r.Names = {"S"};
+        TWorksheetTable t = PriceTable({"Date", "A", "B"}, {{5, 6, 7, 8, 9}, {1, 3, 2, 4, 3}});
+        t.SetKind(3, 1, TCellKind::Empty);
+        r.Tables["S"] = t;
+    }),
               TImportResult::Imported);
     const TAsset& a = run.Group.Item(0);
     EXPECT_EQ(a.FPrices.FData[2][0], 0.0);

@@ -69,7 +69,7 @@ TEST_P(ImportWorkbook, SeveralWorksheetsAreListedInOrderAndCancelChangesNothing)
     ASSERT_EQ(Import(Fixture("edge_cases"), "Prices"), TImportResult::Imported);
     ASSERT_EQ(Host.WorksheetLists.size(), 1u);
     EXPECT_EQ(Host.WorksheetLists[0], (std::vector<std::string>{"Prices", "Only dates", "One row", "Empty cell",
-                                                                 "Not a number", "Constant", "Long"}));
+                                                                "Not a number", "Constant", "Long"}));
     EXPECT_EQ(Group.Item(1).FPrices.FData[9][0], PriceB(9));
 
     EXPECT_EQ(Import(Fixture("one_sheet"), ""), TImportResult::Imported);
@@ -255,8 +255,8 @@ TEST(ImportTextTable, BadTablesLeaveTheLoadedDataAlone)
          "Import error"},
         {"dates.csv", "Date\n2024-01-02\n2024-01-03\n",
          "Error: At least two data columns expected, please check your data", "Data import"},
-        {"one.csv", "Date;A\n02.01.2024;1,5\n", "Error: At least two data observations expected, please check your data",
-         "Data import"},
+        {"one.csv", "Date;A\n02.01.2024;1,5\n",
+         "Error: At least two data observations expected, please check your data", "Data import"},
         {"text.txt", "Date\tA\n2024-01-02\t1\n2024-01-03\tn/a\n", "'n/a' is not a valid floating point value",
          "Import error"},
     };
@@ -274,8 +274,8 @@ TEST(ImportTextTable, BadTablesLeaveTheLoadedDataAlone)
         std::string message = c.Message;
         if (const auto at = message.find("{}"); at != std::string::npos)
             message.replace(at, 2, file);
-        ExpectOneMessage(host, message, c.Caption, std::string(c.Caption) == "Import error" ? TMessageIcon::Error
-                                                                                            : TMessageIcon::Warning);
+        ExpectOneMessage(host, message, c.Caption,
+                         std::string(c.Caption) == "Import error" ? TMessageIcon::Error : TMessageIcon::Warning);
         EXPECT_EQ(group.FReadFromFile, previous);
         EXPECT_EQ(group.FCount, 6);
     }
@@ -316,8 +316,9 @@ TEST(ImportNamedFile, FilesThatCannotBeOpenedAreReported)
     std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {missing, "Cannot open the file " + missing + ": No such file or directory"},
-        {picture, "The file " + picture + " is not an Excel workbook (.xls, .xlsx or .xlsm), an OpenDocument "
-                                          "spreadsheet (.ods) or a text table (.csv or .txt)."},
+        {picture, "The file " + picture +
+                      " is not an Excel workbook (.xls, .xlsx or .xlsm), an OpenDocument "
+                      "spreadsheet (.ods) or a text table (.csv or .txt)."},
     };
     for (const auto& [file, message] : cases) {
         SCOPED_TRACE(file);
@@ -338,8 +339,8 @@ TEST(ImportNamedFile, FilesThatCannotBeOpenedAreReported)
 
 TEST(ImportTextTable, ReadingReportsItsRowsAndCanBeCancelled)
 {
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("pelmora-progress-" + std::to_string(::getpid()) + ".csv")).string();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("pelmora-progress-" + std::to_string(::getpid()) + ".csv")).string();
     {
         std::ofstream out(file);
         out << "Date,A,B\n";

@@ -130,7 +130,7 @@ TEST(OdsReader, TypesEachCellAsLibreOfficeStoresIt)
         {"Prices", 1, 0, K::Date, 44200, ""},  // 2021-01-04
         {"Prices", 1, 1, K::Number, 101.5, ""},
         {"Prices", 1, 4, K::Text, 0, "n/a"},
-        {"Prices", 1, 5, K::Date, 0.75, ""},  // a time of day: 18:00
+        {"Prices", 1, 5, K::Date, 0.75, ""},      // a time of day: 18:00
         {"Prices", 2, 1, K::Number, 102.25, ""},  // its comment is no part of it
         {"Prices", 2, 3, K::Number, 0.125, ""},   // a percentage
         {"Prices", 3, 3, K::Empty, 0, ""},
@@ -190,14 +190,10 @@ TEST(OdsReader, ReadsOtherWritersHabits)
 
     using K = TCellKind;
     const std::vector<TCellCase> cases = {
-        {"First", 1, 0, K::Date, 43890.5, ""},
-        {"First", 2, 0, K::Number, 1.5, ""},
-        {"First", 2, 1, K::Number, 3, ""},
-        {"First", 3, 0, K::Text, 0, "loose text "},
-        {"First", 3, 1, K::Text, 0, "stored"},
-        {"First", 4, 0, K::Text, 0, "a\nb"},
-        {"First", 4, 1, K::Number, 2, ""},
-        {"First", 5, 0, K::FormulaWithoutResult, 0, ""},
+        {"First", 1, 0, K::Date, 43890.5, ""},  {"First", 2, 0, K::Number, 1.5, ""},
+        {"First", 2, 1, K::Number, 3, ""},      {"First", 3, 0, K::Text, 0, "loose text "},
+        {"First", 3, 1, K::Text, 0, "stored"},  {"First", 4, 0, K::Text, 0, "a\nb"},
+        {"First", 4, 1, K::Number, 2, ""},      {"First", 5, 0, K::FormulaWithoutResult, 0, ""},
         {"First", 5, 1, K::Number, -1e-05, ""},
     };
     EXPECT_EQ(withGroups.RecordCount(), 5);
@@ -205,10 +201,17 @@ TEST(OdsReader, ReadsOtherWritersHabits)
 
     // The same under other prefixes: the token path reads what the fast path does.
     std::string prefixed = content;
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"<table:", "<t:"}, {"</table:", "</t:"}, {" table:", " t:"}, {"<office:", "<o:"}, {"</office:", "</o:"},
-             {" office:", " o:"}, {"<text:", "<x:"}, {"</text:", "</x:"}, {"xmlns:table=", "xmlns:t="},
-             {"xmlns:office=", "xmlns:o="}, {"xmlns:text=", "xmlns:x="}})
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"<table:", "<t:"},
+                                                                                   {"</table:", "</t:"},
+                                                                                   {" table:", " t:"},
+                                                                                   {"<office:", "<o:"},
+                                                                                   {"</office:", "</o:"},
+                                                                                   {" office:", " o:"},
+                                                                                   {"<text:", "<x:"},
+                                                                                   {"</text:", "</x:"},
+                                                                                   {"xmlns:table=", "xmlns:t="},
+                                                                                   {"xmlns:office=", "xmlns:o="},
+                                                                                   {"xmlns:text=", "xmlns:x="}})
         for (std::size_t at = prefixed.find(from); at != std::string::npos; at = prefixed.find(from, at + to.size()))
             prefixed.replace(at, from.size(), to);
     ASSERT_EQ(prefixed.find("<table:"), std::string::npos);
@@ -229,26 +232,25 @@ TEST(OdsReader, RepeatedValuesCountAgainstTheLimits)
         const char* Message;  // nullptr: reads
     };
     const std::vector<TCase> cases = {
-        {"value repeated over a block", Row(Number("1", " table:number-columns-repeated=\"100\""),
-                                            " table:number-rows-repeated=\"1000\""),
-         nullptr},
+        {"value repeated over a block",
+         Row(Number("1", " table:number-columns-repeated=\"100\""), " table:number-rows-repeated=\"1000\""), nullptr},
         {"value repeated beyond the cell limit",
          Row(Number("1", " table:number-columns-repeated=\"1000\""), " table:number-rows-repeated=\"1000000\""),
          "is too large to import: it holds more than 16777216 cells"},
         {"value beyond the last column",
          Row("<table:table-cell table:number-columns-repeated=\"16384\"/>" + Number("1")),
          "is too large to import: it has cells beyond column 16384"},
-        {"value beyond the last row",
-         Row("", " table:number-rows-repeated=\"1048576\"") + Row(Number("1")),
+        {"value beyond the last row", Row("", " table:number-rows-repeated=\"1048576\"") + Row(Number("1")),
          "is too large to import: it has cells beyond row 1048576"},
-        {"values in two corners", Row(Number("1")) + Row("", " table:number-rows-repeated=\"1048573\"") +
-                                      Row("<table:table-cell table:number-columns-repeated=\"16383\"/>" + Number("1")),
+        {"values in two corners",
+         Row(Number("1")) + Row("", " table:number-rows-repeated=\"1048573\"") +
+             Row("<table:table-cell table:number-columns-repeated=\"16383\"/>" + Number("1")),
          "its cells span 1048576 rows and 16384 columns"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string path = WriteOds("ods-limits.ods", OdsContent(Table("Big", Header + c.Rows) +
-                                                                         Table("Small", Header + Row(Number("1")))));
+        const std::string path = WriteOds(
+            "ods-limits.ods", OdsContent(Table("Big", Header + c.Rows) + Table("Small", Header + Row(Number("1")))));
         auto reader = OpenWorkbook(path);
         EXPECT_EQ(reader->WorksheetNames(), (std::vector<std::string>{"Big", "Small"}));
         // Another table of the workbook still reads.
@@ -272,8 +274,8 @@ TEST(OdsReader, RepeatedValuesCountAgainstTheLimits)
 // Tables too large to keep after the listing are read again when chosen.
 TEST(OdsReader, ReadsAgainWhatItDidNotKeep)
 {
-    const std::string block = Row(Number("1", " table:number-columns-repeated=\"1000\""),
-                                  " table:number-rows-repeated=\"2100\"");
+    const std::string block =
+        Row(Number("1", " table:number-columns-repeated=\"1000\""), " table:number-rows-repeated=\"2100\"");
     const std::string path = WriteOds(
         "ods-large.ods", OdsContent(Table("One", Header + block) + Table("Two", Header + block + Row(Number("2"))) +
                                     Table("Three", Header + Row(Number("3")))));
@@ -309,8 +311,9 @@ TEST(OdsReader, RefusesDamagedFilesWithAClearMessage)
     };
     const std::vector<TDamageCase> cases = {
         {"cut in half", temp("ods-half.ods", good.substr(0, good.size() / 2)), false, "The workbook is damaged"},
-        {"no content part", WriteZip("ods-nocontent.ods", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}),
-         false, "has no part content.xml"},
+        {"no content part",
+         WriteZip("ods-nocontent.ods", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}), false,
+         "has no part content.xml"},
         {"a text document", WriteOds("ods-text.odt", OdsContent(""), "application/vnd.oasis.opendocument.text"), false,
          "is an OpenDocument file but no spreadsheet"},
         {"encrypted",
@@ -321,23 +324,25 @@ TEST(OdsReader, RefusesDamagedFilesWithAClearMessage)
         {"no spreadsheet", WriteOds("ods-nosheet.ods", "<office:document-content/>"), false, "holds no spreadsheet"},
         {"cut inside the first table", WriteOds("ods-cut.ods", OdsContent(table).substr(0, 700)), true,
          "content.xml is not well-formed XML"},
-        {"end tag that does not match", damaged("ods-mismatch.ods", table + Table("U", "<table:table-row></table:table>")),
-         true, "where </table:table-row> belongs"},
+        {"end tag that does not match",
+         damaged("ods-mismatch.ods", table + Table("U", "<table:table-row></table:table>")), true,
+         "where </table:table-row> belongs"},
         {"unknown entity", damaged("ods-entity.ods", table + Table("U", Row(Text("&bogus;")))), true,
          "unknown or malformed reference"},
         {"value that is no number", damaged("ods-nan.ods", Table("T", Header + Row(Number("1,5")))), true,
          "table 'T' has the cell A2 with the value '1,5', which is no number"},
         {"invalid date",
          damaged("ods-date.ods", Table("T", Row("<table:table-cell office:value-type=\"date\" "
-                                               "office:date-value=\"2021-02-30\"/>"))),
+                                                "office:date-value=\"2021-02-30\"/>"))),
          true, "cell A1 with the invalid date '2021-02-30'"},
         {"unknown value type",
          damaged("ods-type.ods", Table("T", Row("<table:table-cell office:value-type=\"matrix\"/>"))), true,
          "of the unknown type 'matrix'"},
         {"invalid repeat count", damaged("ods-repeat.ods", Table("T", Row("", " table:number-rows-repeated=\"-3\""))),
          true, "invalid repeat count '-3'"},
-        {"row inside a row", damaged("ods-nested.ods", Table("T", "<table:table-row>" + Row("") + "</table:table-row>")),
-         true, "has a row inside a row"},
+        {"row inside a row",
+         damaged("ods-nested.ods", Table("T", "<table:table-row>" + Row("") + "</table:table-row>")), true,
+         "has a row inside a row"},
     };
     for (const TDamageCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -359,9 +364,9 @@ TEST(OdsReader, RefusesDamagedFilesWithAClearMessage)
 // Every cut and every damaged byte either still reads or ends in EWorkbookError.
 TEST(OdsReader, SurvivesEveryCutAndFlippedByte)
 {
-    const std::string content = OdsContent(Table("T", Header + Row(Number("1") + Text("a b")) +
-                                                          Row(Number("2", " table:number-columns-repeated=\"2\""),
-                                                              " table:number-rows-repeated=\"2\"")));
+    const std::string content = OdsContent(
+        Table("T", Header + Row(Number("1") + Text("a b")) +
+                       Row(Number("2", " table:number-columns-repeated=\"2\""), " table:number-rows-repeated=\"2\"")));
     auto readAll = [](const std::string& bytes) {
         try {
             auto reader = OpenOdsWorkbookFromMemory(bytes);

@@ -14,9 +14,21 @@ using TBytes = std::vector<uint8_t>;
 
 class TData {
 public:
-    TData& U8(uint32_t v) { FBytes.push_back(uint8_t(v)); return *this; }
-    TData& U16(uint32_t v) { U8(v & 0xFF); return U8((v >> 8) & 0xFF); }
-    TData& U32(uint32_t v) { U16(v & 0xFFFF); return U16(v >> 16); }
+    TData& U8(uint32_t v)
+    {
+        FBytes.push_back(uint8_t(v));
+        return *this;
+    }
+    TData& U16(uint32_t v)
+    {
+        U8(v & 0xFF);
+        return U8((v >> 8) & 0xFF);
+    }
+    TData& U32(uint32_t v)
+    {
+        U16(v & 0xFFFF);
+        return U16(v >> 16);
+    }
     TData& F64(double d)
     {
         uint64_t bits;
@@ -24,10 +36,24 @@ public:
         U32(uint32_t(bits));
         return U32(uint32_t(bits >> 32));
     }
-    TData& Raw(const std::string& s) { FBytes.insert(FBytes.end(), s.begin(), s.end()); return *this; }
+    TData& Raw(const std::string& s)
+    {
+        FBytes.insert(FBytes.end(), s.begin(), s.end());
+        return *this;
+    }
     // An 8-bit XLUnicodeString: count, option byte 0, Latin-1 characters.
-    TData& Str16(const std::string& s) { U16(uint32_t(s.size())); U8(0); return Raw(s); }
-    TData& Str8(const std::string& s) { U8(uint32_t(s.size())); U8(0); return Raw(s); }
+    TData& Str16(const std::string& s)
+    {
+        U16(uint32_t(s.size()));
+        U8(0);
+        return Raw(s);
+    }
+    TData& Str8(const std::string& s)
+    {
+        U8(uint32_t(s.size()));
+        U8(0);
+        return Raw(s);
+    }
     const TBytes& Bytes() const { return FBytes; }
 
 private:
@@ -73,8 +99,8 @@ inline TBytes LabelSstCell(uint16_t row, uint16_t col, uint32_t index)
 
 struct TSheet {
     std::string Name;
-    TBytes Cells;           // the records between the sheet's BOF and EOF
-    uint8_t Type = 0;       // 0 worksheet, 1 macro sheet, 2 chart, 6 module
+    TBytes Cells;      // the records between the sheet's BOF and EOF
+    uint8_t Type = 0;  // 0 worksheet, 1 macro sheet, 2 chart, 6 module
     uint8_t Visibility = 0;
     uint16_t BofKind = 0x0010;
 };
@@ -84,8 +110,8 @@ constexpr uint16_t kXfGeneral = 0, kXfDate = 1, kXfCustomDate = 2;
 
 // The workbook stream: globals (BOF, `extraGlobals`, formats, XFs, sheet list, `sst` records
 // as given, EOF) then each sheet's substream.
-inline TBytes WorkbookStream(const std::vector<TSheet>& sheets, const TBytes& sst = {},
-                             const TBytes& extraGlobals = {}, const std::string& customFormat = "yyyy-mm-dd")
+inline TBytes WorkbookStream(const std::vector<TSheet>& sheets, const TBytes& sst = {}, const TBytes& extraGlobals = {},
+                             const std::string& customFormat = "yyyy-mm-dd")
 {
     TBytes globals = Bof(0x0005);
     Append(globals, extraGlobals);
@@ -128,8 +154,14 @@ inline TBytes CompoundFile(TBytes stream, const std::u16string& name = u"Workboo
     const uint32_t dirSector = uint32_t(fatSectors);
     const uint32_t firstStream = dirSector + 1;
     TBytes out(sector * (1 + fatSectors + 1 + streamSectors), 0);
-    auto put16 = [&](std::size_t at, uint32_t v) { out[at] = uint8_t(v); out[at + 1] = uint8_t(v >> 8); };
-    auto put32 = [&](std::size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    auto put16 = [&](std::size_t at, uint32_t v) {
+        out[at] = uint8_t(v);
+        out[at + 1] = uint8_t(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
     static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(out.data(), signature, 8);
     put16(0x18, 0x3E);
@@ -144,7 +176,9 @@ inline TBytes CompoundFile(TBytes stream, const std::u16string& name = u"Workboo
     put32(0x44, 0xFFFFFFFE);
     for (uint32_t i = 0; i < 109; ++i)
         put32(0x4C + 4 * i, i < fatSectors ? i : 0xFFFFFFFF);
-    auto fat = [&](uint32_t index, uint32_t value) { put32(sector * (1 + index / perFat) + 4 * (index % perFat), value); };
+    auto fat = [&](uint32_t index, uint32_t value) {
+        put32(sector * (1 + index / perFat) + 4 * (index % perFat), value);
+    };
     for (uint32_t i = 0; i < fatSectors * perFat; ++i)
         fat(i, 0xFFFFFFFF);
     for (uint32_t i = 0; i < fatSectors; ++i)
@@ -152,8 +186,8 @@ inline TBytes CompoundFile(TBytes stream, const std::u16string& name = u"Workboo
     fat(dirSector, 0xFFFFFFFE);
     for (uint32_t i = 0; i < streamSectors; ++i)
         fat(firstStream + i, i + 1 < streamSectors ? firstStream + i + 1 : 0xFFFFFFFE);
-    auto entry = [&](std::size_t index, const std::u16string& entryName, uint8_t type, uint32_t child,
-                     uint32_t start, uint64_t size) {
+    auto entry = [&](std::size_t index, const std::u16string& entryName, uint8_t type, uint32_t child, uint32_t start,
+                     uint64_t size) {
         const std::size_t at = sector * (1 + dirSector) + 128 * index;
         for (std::size_t k = 0; k < entryName.size(); ++k)
             put16(at + 2 * k, entryName[k]);

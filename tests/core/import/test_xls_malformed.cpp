@@ -9,8 +9,8 @@
 
 #include "import/core/WorkbookReader.h"
 #include "import/core/XlsReader.h"
-#include "test_xls_builder.h"
 #include "support/TempPath.h"
+#include "test_xls_builder.h"
 
 using namespace pelmora;
 using namespace pelmora::test;
@@ -41,10 +41,10 @@ void Put16(TBytes& b, std::size_t at, uint32_t v)
 // Where things are in a compound file with 512-byte sectors whose directory fits in its
 // first sector and whose allocation table's first sector covers the workbook stream's start.
 struct TLayout {
-    std::size_t FatOffset;       // of the first allocation table sector
-    std::size_t WorkbookEntry;   // offset of the workbook's directory entry
-    uint32_t WorkbookStart;      // its first sector
-    std::size_t StreamOffset;    // file offset of its first sector
+    std::size_t FatOffset;      // of the first allocation table sector
+    std::size_t WorkbookEntry;  // offset of the workbook's directory entry
+    uint32_t WorkbookStart;     // its first sector
+    std::size_t StreamOffset;   // file offset of its first sector
 };
 
 TLayout Locate(const TBytes& file)
@@ -130,20 +130,54 @@ TEST(XlsMalformed, GoodStartingPointsRead)
 TEST(XlsMalformed, EndsInAClearError)
 {
     const std::vector<TCase> cases = {
-        {"header cut short", [] { TBytes f = LoadFixture("xlwt_mixed.xls"); f.resize(100); return f; },
+        {"header cut short",
+         [] {
+             TBytes f = LoadFixture("xlwt_mixed.xls");
+             f.resize(100);
+             return f;
+         },
          "header is incomplete"},
-        {"file cut in half", [] { TBytes f = LoadFixture("xlwt_mixed.xls"); f.resize(f.size() / 2); return f; },
+        {"file cut in half",
+         [] {
+             TBytes f = LoadFixture("xlwt_mixed.xls");
+             f.resize(f.size() / 2);
+             return f;
+         },
          "damaged"},
-        {"last sectors missing", [] { TBytes f = LoadFixture("lo_formulas.xls"); f.resize(f.size() - 700); return f; },
+        {"last sectors missing",
+         [] {
+             TBytes f = LoadFixture("lo_formulas.xls");
+             f.resize(f.size() - 700);
+             return f;
+         },
          "damaged"},
-        {"a text file renamed", [] { std::string t = "Date;Price\n2020-01-01;5\n"; return TBytes(t.begin(), t.end()); },
+        {"a text file renamed",
+         [] {
+             std::string t = "Date;Price\n2020-01-01;5\n";
+             return TBytes(t.begin(), t.end());
+         },
          "not an Excel workbook"},
-        {"unknown sector size", [] { TBytes f = LoadFixture("xlwt_mixed.xls"); Put16(f, 0x1E, 15); return f; },
+        {"unknown sector size",
+         [] {
+             TBytes f = LoadFixture("xlwt_mixed.xls");
+             Put16(f, 0x1E, 15);
+             return f;
+         },
          "unknown sector size"},
         {"allocation table larger than the file",
-         [] { TBytes f = LoadFixture("xlwt_mixed.xls"); Put32(f, 0x2C, 0x7FFFFFFF); return f; }, "allocation table"},
+         [] {
+             TBytes f = LoadFixture("xlwt_mixed.xls");
+             Put32(f, 0x2C, 0x7FFFFFFF);
+             return f;
+         },
+         "allocation table"},
         {"allocation table sector outside the file",
-         [] { TBytes f = LoadFixture("xlwt_mixed.xls"); Put32(f, 0x4C, 0x00FFFFFF); return f; }, "outside the file"},
+         [] {
+             TBytes f = LoadFixture("xlwt_mixed.xls");
+             Put32(f, 0x4C, 0x00FFFFFF);
+             return f;
+         },
+         "outside the file"},
         {"stream chain leaves the table",
          [] {
              TBytes f = LoadFixture("xlwt_mixed.xls");
@@ -179,10 +213,10 @@ TEST(XlsMalformed, EndsInAClearError)
          "The workbook is encrypted"},
         {"encrypted (FILEPASS after BOF), LibreOffice", [] { return WithFilePass("lo_formulas.xls"); },
          "The workbook is encrypted"},
-        {"encrypted package of a newer workbook",
-         [] { return CompoundFile(TBytes(5000, 1), u"EncryptedPackage"); }, "The workbook is encrypted"},
-        {"another kind of Office document",
-         [] { return CompoundFile(TBytes(5000, 1), u"WordDocument"); }, "holds no Excel workbook"},
+        {"encrypted package of a newer workbook", [] { return CompoundFile(TBytes(5000, 1), u"EncryptedPackage"); },
+         "The workbook is encrypted"},
+        {"another kind of Office document", [] { return CompoundFile(TBytes(5000, 1), u"WordDocument"); },
+         "holds no Excel workbook"},
         {"a format before Excel 95",
          [] {
              TBytes s = SmallStream(GoodCells(), OneStringSst("Date"));
@@ -256,8 +290,8 @@ TEST(XlsMalformed, EndsInAClearError)
              return CompoundFile(SmallStream(cells, {}));
          },
          "too short"},
-        {"cell beyond column IV",
-         [] { return CompoundFile(SmallStream(NumberCell(1, 300, 1), {})); }, "beyond column IV"},
+        {"cell beyond column IV", [] { return CompoundFile(SmallStream(NumberCell(1, 300, 1), {})); },
+         "beyond column IV"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -9,8 +9,8 @@
 
 #include "import/core/WorkbookReader.h"
 #include "import/core/XlsReader.h"
-#include "test_xls_builder.h"
 #include "support/TempPath.h"
+#include "test_xls_builder.h"
 
 using namespace pelmora;
 using namespace pelmora::test;
@@ -84,23 +84,23 @@ TEST(XlsReader, ReadsCellsOfEveryKind)
               (std::vector<std::string>{"Date", "Custom date", "A", "2020", "F5", "Note", "Flag", "Err"}));
     EXPECT_EQ(t.RecordCount(), 3);
     ExpectCells(t, {
-        {1, 0, D, 44200, ""},  // 2021-01-04, built-in date format
-        {3, 1, D, 44202, ""},  // custom format yyyy-mm-dd
-        {1, 2, N, 10, ""},     // integers, stored as RK and MULRK
-        {3, 2, N, 12, ""},
-        {1, 3, N, 1.5, ""},
-        {2, 3, N, 0.25, ""},
-        {3, 3, N, 123456.789, ""},
-        {3, 4, N, -3, ""},
-        {1, 5, T, 0, "n/a"},
-        {2, 5, T, 0, "Zürich €"},
-        {1, 6, B, 1, ""},
-        {2, 6, B, 0, ""},
-        {1, 7, E, 0, "#DIV/0!"},
-        {2, 7, E, 0, "#N/A"},
-        {3, 6, X, 0, ""},
-        {3, 7, X, 0, ""},
-    });
+                       {1, 0, D, 44200, ""},  // 2021-01-04, built-in date format
+                       {3, 1, D, 44202, ""},  // custom format yyyy-mm-dd
+                       {1, 2, N, 10, ""},     // integers, stored as RK and MULRK
+                       {3, 2, N, 12, ""},
+                       {1, 3, N, 1.5, ""},
+                       {2, 3, N, 0.25, ""},
+                       {3, 3, N, 123456.789, ""},
+                       {3, 4, N, -3, ""},
+                       {1, 5, T, 0, "n/a"},
+                       {2, 5, T, 0, "Zürich €"},
+                       {1, 6, B, 1, ""},
+                       {2, 6, B, 0, ""},
+                       {1, 7, E, 0, "#DIV/0!"},
+                       {2, 7, E, 0, "#N/A"},
+                       {3, 6, X, 0, ""},
+                       {3, 7, X, 0, ""},
+                   });
 }
 
 TEST(XlsReader, ReadsStoredFormulaResults)
@@ -110,19 +110,19 @@ TEST(XlsReader, ReadsStoredFormulaResults)
               (std::vector<std::string>{"Date", "Price", "Double", "Level", "Dear", "Ratio", "Blank", "Joined"}));
     EXPECT_EQ(t.RecordCount(), 3);
     ExpectCells(t, {
-        {1, 0, D, 44621, ""},  // 2022-03-01
-        {2, 1, N, 101.25, ""},
-        {1, 2, N, 199, ""},
-        {2, 2, N, 202.5, ""},
-        {1, 3, T, 0, "low"},
-        {2, 3, T, 0, "high"},
-        {1, 4, B, 0, ""},
-        {2, 4, B, 1, ""},
-        {1, 5, N, -2, ""},
-        {3, 5, E, 0, "#DIV/0!"},
-        {1, 6, T, 0, ""},
-        {2, 7, T, 0, "p=101.25"},
-    });
+                       {1, 0, D, 44621, ""},  // 2022-03-01
+                       {2, 1, N, 101.25, ""},
+                       {1, 2, N, 199, ""},
+                       {2, 2, N, 202.5, ""},
+                       {1, 3, T, 0, "low"},
+                       {2, 3, T, 0, "high"},
+                       {1, 4, B, 0, ""},
+                       {2, 4, B, 1, ""},
+                       {1, 5, N, -2, ""},
+                       {3, 5, E, 0, "#DIV/0!"},
+                       {1, 6, T, 0, ""},
+                       {2, 7, T, 0, "p=101.25"},
+                   });
 }
 
 TEST(XlsReader, ReadsSharedStringsContinuedOverSeveralRecords)
@@ -134,8 +134,7 @@ TEST(XlsReader, ReadsSharedStringsContinuedOverSeveralRecords)
     for (int i = 0; i < 1500; ++i)
         wide += "Ωmega-";
     wide += "end";
-    for (const auto& [file, sheet, record, text] :
-         std::vector<std::tuple<std::string, std::string, int, std::string>>{
+    for (const auto& [file, sheet, record, text] : std::vector<std::tuple<std::string, std::string, int, std::string>>{
              {"xlwt_mixed.xls", "Long", 1, ascii},
              {"xlwt_mixed.xls", "Long", 2, wide},
              {"xlwt_mixed.xls", "Long", 39, "after 39"},
@@ -179,10 +178,10 @@ TEST(XlsReader, UsedAreaComesFromCellsThatHoldSomething)
     Append(cells, NumberCell(0, 2, 0.5));
     Append(cells, NumberCell(1, 1, 7));
     Append(cells, NumberCell(3, 0, 8));
-    Record(cells, 0x0201, TData().U16(500).U16(200).U16(0));                       // BLANK
-    Record(cells, 0x00BE, TData().U16(600).U16(0).U16(0).U16(0).U16(0).U16(2));    // MULBLANK
+    Record(cells, 0x0201, TData().U16(500).U16(200).U16(0));                              // BLANK
+    Record(cells, 0x00BE, TData().U16(600).U16(0).U16(0).U16(0).U16(0).U16(2));           // MULBLANK
     Record(cells, 0x0208, TData().U16(9000).U16(0).U16(10).U16(0).U16(0).U16(0).U32(0));  // ROW
-    Record(cells, 0x0200, TData().U32(0).U32(1000000000).U16(0).U16(255).U16(0));  // DIMENSIONS
+    Record(cells, 0x0200, TData().U32(0).U32(1000000000).U16(0).U16(255).U16(0));         // DIMENSIONS
     Append(cells, Bof(0x0020));
     Append(cells, NumberCell(700, 100, 1));
     Append(cells, Eof());
@@ -197,7 +196,7 @@ TEST(XlsReader, HeaderCellsOfEveryKindNameTheirColumns)
     TBytes cells;
     Record(cells, 0x0205, TData().U16(0).U16(0).U16(0).U8(1).U8(0));     // TRUE
     Record(cells, 0x0205, TData().U16(0).U16(1).U16(0).U8(0x17).U8(1));  // #REF!
-    Record(cells, 0x0204, TData().U16(0).U16(2).U16(0).Str16(""));        // empty text
+    Record(cells, 0x0204, TData().U16(0).U16(2).U16(0).Str16(""));       // empty text
     Append(cells, NumberCell(0, 3, 1234567890123.0));
     Append(cells, NumberCell(1, 4, 1));
     const TWorksheetTable t = ReadSheet(WorkbookStream({{"S", cells}}));
@@ -214,7 +213,9 @@ TEST(XlsReader, FormulaResultsOfEveryKind)
         d.U16(0).U32(0).U16(3).U8(0x1E).U16(1);  // formula =1
         Record(out, 0x0006, d);
     };
-    auto special = [](uint8_t type, uint8_t value) { return TData().U8(type).U8(0).U8(value).U8(0).U16(0).U16(0xFFFF); };
+    auto special = [](uint8_t type, uint8_t value) {
+        return TData().U8(type).U8(0).U8(value).U8(0).U16(0).U16(0xFFFF);
+    };
     TBytes cells;
     Append(cells, NumberCell(0, 7, 0));
     formula(cells, 0, TData().F64(2.5));
@@ -261,7 +262,8 @@ TEST(XlsReader, FourKilobyteSectorsAndOlderBookStream)
 {
     TBytes cells = NumberCell(0, 0, 5);
     Append(cells, NumberCell(1, 0, 6, kXfCustomDate));
-    EXPECT_EQ(OpenBytes(CompoundFile(WorkbookStream({{"S", cells}}), u"Workbook", 12))->ReadWorksheet("S").Kind(1, 0), D);
+    EXPECT_EQ(OpenBytes(CompoundFile(WorkbookStream({{"S", cells}}), u"Workbook", 12))->ReadWorksheet("S").Kind(1, 0),
+              D);
 
     // Excel 95: "Book" stream, BIFF5 records with 8-bit texts in the western code page.
     TBytes globals = Bof(0x0005, 0x0500);

@@ -21,10 +21,7 @@ using namespace pelmora;
 namespace pelmora {
 namespace {
 
-std::string Fixture(const std::string& name)
-{
-    return std::string(PELMORA_FIXTURES) + "/xlsx/" + name;
-}
+std::string Fixture(const std::string& name) { return std::string(PELMORA_FIXTURES) + "/xlsx/" + name; }
 
 std::string ReadBytes(const std::string& path)
 {
@@ -34,10 +31,7 @@ std::string ReadBytes(const std::string& path)
     return out.str();
 }
 
-std::string TempPath(const std::string& name)
-{
-    return pelmora::test::TempPath("xlsx-" + name).string();
-}
+std::string TempPath(const std::string& name) { return pelmora::test::TempPath("xlsx-" + name).string(); }
 
 std::string WriteTemp(const std::string& name, const std::string& bytes)
 {
@@ -72,7 +66,8 @@ std::string WithParts(const std::string& fixture, const std::string& name,
 std::string SheetXml(const std::string& rows)
 {
     return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-           "<sheetData>" + rows + "</sheetData></worksheet>";
+           "<sheetData>" +
+           rows + "</sheetData></worksheet>";
 }
 
 TWorksheetTable Read(const std::string& path, const std::string& sheet)
@@ -110,7 +105,13 @@ TEST(XlsxReader, SizesTheTableFromCellsThatHoldValues)
         {"xlsxwriter.xlsx", "My prices", 1, {"Date", "A"}},
         {"xlsxwriter.xlsx", "Hidden", 0, {"secret"}},
         {"openpyxl.xlsx", "Data", 2, {"Date", "Price", "Doubled", "Flag"}},
-        {"libreoffice.xlsx", "Kurse", 3, {"Datum", "Nord", "S\xC3\xBC" "d", "Quote", "Fehler", "Label"}},
+        {"libreoffice.xlsx",
+         "Kurse",
+         3,
+         {"Datum", "Nord",
+          "S\xC3\xBC"
+          "d",
+          "Quote", "Fehler", "Label"}},
         {"libreoffice.xlsx", "Notes", 0, {"only a note"}},
         // Rich text without its phonetic run, an inline string, a styled empty header cell.
         {"handmade.xlsx", "Quirks", 4, {"Date", "Alpha", "Gamma", "2020", "F5", "Fish & Chips"}},
@@ -174,7 +175,7 @@ TEST(XlsxReader, TypesEachCellAsTheWorkbookStoresIt)
         {"handmade.xlsx", "Quirks", 2, 3, K::Text, 0, "  padded  "},
         {"handmade.xlsx", "Quirks", 2, 4, K::Date, 43861 + 1462, ""},  // custom "[$-409]d/mmm/yyyy;@"
         {"handmade.xlsx", "Quirks", 2, 5, K::Text, 0, "a < b & A"},
-        {"handmade.xlsx", "Quirks", 3, 0, K::Empty, 0, ""},  // row 4 is missing altogether
+        {"handmade.xlsx", "Quirks", 3, 0, K::Empty, 0, ""},    // row 4 is missing altogether
         {"handmade.xlsx", "Quirks", 4, 0, K::Number, -1, ""},  // 0.00" days" is no date
         {"handmade.xlsx", "Quirks", 4, 2, K::Text, 0, "Line\r\nBreak"},
         {"handmade.xlsx", "Quirks", 4, 5, K::Boolean, 0, ""},
@@ -213,9 +214,9 @@ TEST(XlsxReader, AcceptsEveryWellFormedSpellingOfACell)
         const auto& [row, text] = cases[i];
         SCOPED_TRACE(row);
         const std::string sheet = "\xEF\xBB\xBF" + SheetXml(head + row) + "\n<!--end-->";
-        const TWorksheetTable table =
-            Read(WithParts("handmade.xlsx", "spelling" + std::to_string(i) + ".xlsx", {{"xl/worksheets/sheet1.xml", sheet}}),
-                 "Quirks");
+        const TWorksheetTable table = Read(
+            WithParts("handmade.xlsx", "spelling" + std::to_string(i) + ".xlsx", {{"xl/worksheets/sheet1.xml", sheet}}),
+            "Quirks");
         ASSERT_EQ(table.RecordCount(), 1);
         if (text.empty()) {
             ASSERT_EQ(table.Kind(1, 0), TCellKind::Number);
@@ -233,17 +234,19 @@ TEST(XlsxReader, ReadsIsoDateCellsInTheWorkbooksDateSystem)
 {
     const std::string head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row>";
     const std::vector<std::pair<std::string, double>> cases = {
-        {"1900-01-01", 1},       {"1900-02-28", 59},  {"1900-03-01", 61},
-        {"2020-01-31T12:00:00", 43861.5}, {" 2020-01-31 06:00 ", 43861.25},
+        {"1900-01-01", 1},
+        {"1900-02-28", 59},
+        {"1900-03-01", 61},
+        {"2020-01-31T12:00:00", 43861.5},
+        {" 2020-01-31 06:00 ", 43861.25},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& [text, dayNumber] = cases[i];
         SCOPED_TRACE(text);
         const std::string row = "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>" + text + "</v></c></row>";
-        const TWorksheetTable table = Read(
-            WithParts("handmade.xlsx", "isodate" + std::to_string(i) + ".xlsx",
-                      {{"xl/worksheets/sheet1.xml", SheetXml(head + row)}}),
-            "Quirks");
+        const TWorksheetTable table = Read(WithParts("handmade.xlsx", "isodate" + std::to_string(i) + ".xlsx",
+                                                     {{"xl/worksheets/sheet1.xml", SheetXml(head + row)}}),
+                                           "Quirks");
         ASSERT_EQ(table.Kind(1, 0), TCellKind::Date);
         EXPECT_EQ(table.Value(1, 0), dayNumber);
     }
@@ -288,12 +291,14 @@ TEST(XlsxReader, RefusesDamagedWorkbooksWithAClearMessage)
         {"cut in half", WriteTemp("half.xlsx", good.substr(0, good.size() / 2)), nullptr, "The workbook is damaged"},
         {"zip without workbook", WithParts("handmade.xlsx", "noworkbook.xlsx", {{"xl/workbook.xml", std::nullopt}}),
          nullptr, "no Excel workbook"},
-        {"broken workbook part", WithParts("handmade.xlsx", "badbook.xlsx", {{"xl/workbook.xml", "<workbook><sheets>"}}),
-         nullptr, "xl/workbook.xml is not well-formed XML"},
+        {"broken workbook part",
+         WithParts("handmade.xlsx", "badbook.xlsx", {{"xl/workbook.xml", "<workbook><sheets>"}}), nullptr,
+         "xl/workbook.xml is not well-formed XML"},
         {"missing sheet part", WithParts("handmade.xlsx", "nosheet.xlsx", {{sheet, std::nullopt}}), "Quirks",
          "xl/worksheets/sheet1.xml of worksheet 'Quirks' is missing"},
-        {"missing shared strings part", WithParts("handmade.xlsx", "nosst.xlsx", {{"xl/sharedStrings.xml", std::nullopt}}),
-         "Quirks", "xl/sharedStrings.xml is missing"},
+        {"missing shared strings part",
+         WithParts("handmade.xlsx", "nosst.xlsx", {{"xl/sharedStrings.xml", std::nullopt}}), "Quirks",
+         "xl/sharedStrings.xml is missing"},
         {"shared string without the part",
          WithParts("xlsxwriter.xlsx", "nosstrel.xlsx",
                    {{"xl/_rels/workbook.xml.rels",
@@ -323,8 +328,8 @@ TEST(XlsxReader, RefusesDamagedWorkbooksWithAClearMessage)
          WithParts("handmade.xlsx", "row.xlsx", {{sheet, SheetXml("<row r=\"1048577\"><c><v>1</v></c></row>")}}),
          "Quirks", "invalid number '1048577'"},
         {"column beyond the last possible column",
-         WithParts("handmade.xlsx", "col.xlsx", {{sheet, SheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}}),
-         "Quirks", "invalid reference 'XFE1'"},
+         WithParts("handmade.xlsx", "col.xlsx", {{sheet, SheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}}), "Quirks",
+         "invalid reference 'XFE1'"},
         // A single value in the last cell of the grid would span 17 billion cells.
         {"value in the last cell",
          WithParts("handmade.xlsx", "corner.xlsx",
@@ -434,8 +439,10 @@ TEST(XlsxReader, ALongSharedStringInManyCellsIsRefused)
         seed = seed * 134775813u + 1u;
         c = char('a' + (seed >> 24) % 26);
     }
-    const std::string sst = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                            "2006/main\"><si><t>" + text + "</t></si></sst>";
+    const std::string sst =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+        "2006/main\"><si><t>" +
+        text + "</t></si></sst>";
     std::string rows;
     for (int r = 1; r <= 3; ++r) {
         rows += "<row r=\"" + std::to_string(r) + "\">";

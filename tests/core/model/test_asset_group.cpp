@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "model/AssetGroup.h"
 #include "model/FloatErrors.h"
@@ -97,8 +97,8 @@ TEST(AssetGroup, OneObservationPairwiseSampleGivesMissingCells)
     EXPECT_DOUBLE_EQ(group.FMeanReturns.FData[1][0], 0.15);
     EXPECT_DOUBLE_EQ(group.FCovariances.FData[0][0], 0.02);
     EXPECT_DOUBLE_EQ(group.FCovariances.FData[1][1], 0.005);
-    for (double cell : {group.FCovariances.FData[0][1], group.FCovariances.FData[1][0],
-                        group.FCorrelations.FData[0][1], group.FCorrelations.FData[1][0]})
+    for (double cell : {group.FCovariances.FData[0][1], group.FCovariances.FData[1][0], group.FCorrelations.FData[0][1],
+                        group.FCorrelations.FData[1][0]})
         EXPECT_TRUE(std::isnan(cell));
 }
 
@@ -255,8 +255,9 @@ TEST(AssetGroup, EveryPairMatchesThePlainPairwiseFormulaBitForBit)
                         sk += rk[t];
                     }
                 if (m < 2) {
-                    ASSERT_TRUE(std::isnan(group.FCovariances.FData[j][k]) && std::isnan(group.FCovariances.FData[k][j]) &&
-                                std::isnan(group.FCorrelations.FData[j][k]) && std::isnan(group.FCorrelations.FData[k][j]))
+                    ASSERT_TRUE(
+                        std::isnan(group.FCovariances.FData[j][k]) && std::isnan(group.FCovariances.FData[k][j]) &&
+                        std::isnan(group.FCorrelations.FData[j][k]) && std::isnan(group.FCorrelations.FData[k][j]))
                         << n << ": " << j << "," << k;
                     continue;
                 }

@@ -60,8 +60,9 @@ TEST(NumberFormat, GeneralFormReadsBackExactly)
         double value;
         const char* english;
     };
-    const Case cases[] = {{0, "0"}, {3.5, "3.5"}, {-2.25, "-2.25"}, {0.1, "0.1"}, {100, "100"},
-                          {1e-5, "0.00001"}, {1.5e-7, "1.5E-7"}, {1e20, "1E20"}, {123456789012345.0, "123456789012345"}};
+    const Case cases[] = {{0, "0"},           {3.5, "3.5"},   {-2.25, "-2.25"},
+                          {0.1, "0.1"},       {100, "100"},   {1e-5, "0.00001"},
+                          {1.5e-7, "1.5E-7"}, {1e20, "1E20"}, {123456789012345.0, "123456789012345"}};
     for (const Case& c : cases)
         EXPECT_EQ(FormatGeneral(c.value, English), c.english);
     EXPECT_EQ(FormatGeneral(3.5, German), "3,5");
@@ -98,9 +99,10 @@ TEST(NumberFormat, ParsingIntegers)
         bool ok;
         int32_t value;
     };
-    const Case cases[] = {{"360", true, 360},  {"0x10", true, 16},      {"0X1f", true, 31},  {" -7 ", true, -7},
-                          {"abc", false, 0},   {"", false, 0},          {"1.5", false, 0},   {"2147483648", false, 0},
-                          {"0x", false, 0},    {"--1", false, 0},       {"12abc", false, 0}, {"-2147483648", true, INT32_MIN}};
+    const Case cases[] = {{"360", true, 360}, {"0x10", true, 16},       {"0X1f", true, 31},
+                          {" -7 ", true, -7}, {"abc", false, 0},        {"", false, 0},
+                          {"1.5", false, 0},  {"2147483648", false, 0}, {"0x", false, 0},
+                          {"--1", false, 0},  {"12abc", false, 0},      {"-2147483648", true, INT32_MIN}};
     for (const Case& c : cases) {
         int32_t v = 12345;
         EXPECT_EQ(TryParseInteger(c.text, v), c.ok) << c.text;

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -23,16 +23,13 @@ class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[]="/tmp/pelmora-settings-XXXXXX";
+        char pattern[] = "/tmp/pelmora-settings-XXXXXX";
         FDir = mkdtemp(pattern);
-        FFile=FDir / "Pelmora.ini";
+        FFile = FDir / "Pelmora.ini";
     }
     void TearDown() override { fs::remove_all(FDir); }
 
-    void Write(const std::string& text)
-    {
-        std::ofstream(FFile) << text;
-    }
+    void Write(const std::string& text) { std::ofstream(FFile) << text; }
     std::string Read() const
     {
         std::ifstream in(FFile);
@@ -51,15 +48,15 @@ TEST_F(SettingsFileTest, MissingFileKeepsTheDefaultsAndWritingCreatesTheSectionI
     EXPECT_EQ(params.FRiskFreeRate, 0.0);
     EXPECT_EQ(params.FDaysPerYear, 360);
     EXPECT_EQ(params.FColorPalette, 1);
-    EXPECT_TRUE(params.FShowIndividualAssets && params.FGraphRiskFreeAssetAndCAL &&
-                params.FAnnualizeReturnsAndSD && params.FDrawShortSalesFrontier && params.FDrawLongOnlyFrontier);
+    EXPECT_TRUE(params.FShowIndividualAssets && params.FGraphRiskFreeAssetAndCAL && params.FAnnualizeReturnsAndSD &&
+                params.FDrawShortSalesFrontier && params.FDrawLongOnlyFrontier);
 
     ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
     const std::string text = Read();
-    const char* keys[] = {"RiskFreeRatePerYear=0",    "DaysPerYear=360",          "ShowIndividualAssets=1",
-                          "GraphRiskFreeAssetAndCAL=1", "AnnualizeReturnsAndSD=1", "DrawShortSalesFrontier=1",
-                          "ColorPalette=1", "DrawLongOnlyFrontier=1"};
-    std::size_t at=text.find("[Parameters]");
+    const char* keys[] = {
+        "RiskFreeRatePerYear=0",   "DaysPerYear=360",          "ShowIndividualAssets=1", "GraphRiskFreeAssetAndCAL=1",
+        "AnnualizeReturnsAndSD=1", "DrawShortSalesFrontier=1", "ColorPalette=1",         "DrawLongOnlyFrontier=1"};
+    std::size_t at = text.find("[Parameters]");
     ASSERT_NE(at, std::string::npos);
     for (const char* key : keys) {
         const std::size_t next = text.find(key, at);
@@ -70,21 +67,22 @@ TEST_F(SettingsFileTest, MissingFileKeepsTheDefaultsAndWritingCreatesTheSectionI
 
 TEST_F(SettingsFileTest, EachValueIsParsedOnItsOwn)
 {
-    Write("[parameters]\n"
-          "riskfreerateperyear=3,5\n"
-          "DaysPerYear=0x10\n"
-          "ShowIndividualAssets=2\n"
-          "GraphRiskFreeAssetAndCAL=0\n"
-          "AnnualizeReturnsAndSD=yes\n"
-          "ColorPalette=7\n"
-          "drawlongonlyfrontier=0\n");
+    Write(
+        "[parameters]\n"
+        "riskfreerateperyear=3,5\n"
+        "DaysPerYear=0x10\n"
+        "ShowIndividualAssets=2\n"
+        "GraphRiskFreeAssetAndCAL=0\n"
+        "AnnualizeReturnsAndSD=yes\n"
+        "ColorPalette=7\n"
+        "drawlongonlyfrontier=0\n");
     TParameters params;
     ReadSettings(FFile, params, TFormatSettings::English());
     EXPECT_EQ(params.FRiskFreeRate, 0.0);  // a comma is no decimal separator here
     EXPECT_EQ(params.FDaysPerYear, 16);
     EXPECT_TRUE(params.FShowIndividualAssets);
     EXPECT_FALSE(params.FGraphRiskFreeAssetAndCAL);
-    EXPECT_TRUE(params.FAnnualizeReturnsAndSD);  // unparsable: the default stays
+    EXPECT_TRUE(params.FAnnualizeReturnsAndSD);   // unparsable: the default stays
     EXPECT_TRUE(params.FDrawShortSalesFrontier);  // missing: the default stays
     EXPECT_EQ(params.FColorPalette, 7);
     EXPECT_FALSE(params.FDrawLongOnlyFrontier);
@@ -130,7 +128,8 @@ TEST_F(SettingsFileTest, TheLastWorkbookFolderFollowsTheParameters)
     params.FLastWorkbookFolder = "/home/ana/Kurse 2024/Ölpreise";
     ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
     const std::string text = Read();
-    EXPECT_NE(text.find("ColorPalette=1\nDrawLongOnlyFrontier=1\nLastWorkbookFolder=/home/ana/Kurse 2024/Ölpreise\n"), std::string::npos)
+    EXPECT_NE(text.find("ColorPalette=1\nDrawLongOnlyFrontier=1\nLastWorkbookFolder=/home/ana/Kurse 2024/Ölpreise\n"),
+              std::string::npos)
         << text;
     TParameters back;
     ReadSettings(FFile, back, TFormatSettings::English());
@@ -150,7 +149,8 @@ TEST_F(SettingsFileTest, AFailedWriteReportsFalseWithTheReason)
     TParameters params;
     std::string why;
     Write("not a folder");
-    EXPECT_FALSE(WriteSettings(FFile / "Pelmora.ini", params, TFormatSettings::English(), &why));  // the parent is a file
+    EXPECT_FALSE(
+        WriteSettings(FFile / "Pelmora.ini", params, TFormatSettings::English(), &why));  // the parent is a file
     EXPECT_EQ(why, std::strerror(ENOTDIR));
     fs::remove(FFile);
     fs::create_directory(FFile);  // a folder where the file should be
@@ -186,10 +186,10 @@ TEST_F(SettingsFileTest, SettingsLiveNextToTheProgramOrInTheUserConfiguration)
 {
     EXPECT_EQ(SettingsFilePath(FDir), FDir / "Pelmora.ini");  // writable folder: portable
 
-    const fs::path readOnly=FDir / "ro";
+    const fs::path readOnly = FDir / "ro";
     fs::create_directory(readOnly);
     chmod(readOnly.c_str(), 0555);
-    const fs::path config=FDir / "config";
+    const fs::path config = FDir / "config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     const bool root = geteuid() == 0;  // root can write anywhere: the portable file is then used
     EXPECT_EQ(SettingsFilePath(readOnly), root ? readOnly / "Pelmora.ini" : config / "Pelmora" / "Pelmora.ini");

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "model/Random.h"
+#include "optimization/RunTestSupport.h"
 #include "optimization/core/AbsorbedTerms.h"
 #include "optimization/core/FastRefinement.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/core/OptimumRefinement.h"
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/core/WeightGenerators.h"
-#include "optimization/RunTestSupport.h"
 
 using namespace pelmora;
 using namespace pelmora::test;

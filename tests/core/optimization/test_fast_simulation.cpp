@@ -12,13 +12,13 @@
 
 #include "model/FloatErrors.h"
 #include "model/Random.h"
+#include "optimization/RunTestSupport.h"
 #include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/core/ExhaustiveWalk.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/core/WeightGenerators.h"
-#include "optimization/RunTestSupport.h"
 
 using namespace pelmora;
 using namespace pelmora::test;
@@ -68,8 +68,8 @@ struct TCase {
     int32_t Workers = 0;
     // Changes to the statistics that make the run meet a fault or a non-finite value.
     void (*Spoil)(TAssetGroup&) = nullptr;
-    int64_t ThrowAtTurn = 0;  // the host raises an error of its own after this turn
-    int32_t HandOverEvery = 0;  // blocks handed to the sequential loop whole
+    int64_t ThrowAtTurn = 0;                  // the host raises an error of its own after this turn
+    int32_t HandOverEvery = 0;                // blocks handed to the sequential loop whole
     void (*Reshape)(TAssetGroup&) = nullptr;  // changes to the statistics that are no fault
     // The statistics; SyntheticGroup when not given.
     std::unique_ptr<TAssetGroup> (*Statistics)(int32_t n, uint32_t salt) = nullptr;
@@ -214,24 +214,68 @@ const std::vector<TCase>& Cases()
         // Weights far into the subnormal range: u^200 and u^500 of small draws, and powers that
         // underflow to 0.
         {"200 assets, tiny weights", 200, 2, 38u, 754, 406, 800, 64},
-        {.Name = "500 assets random", .Assets = 500, .ChartType = 2, .Seed = 39u, .Width = 754, .Height = 406,
-         .Turns = 1300, .LeavesTermsOut = true},
-        {.Name = "500 assets exhaustive", .Assets = 500, .ChartType = 1, .Seed = 40u, .Width = 754, .Height = 406,
-         .Turns = 1300, .LeavesTermsOut = true},
+        {.Name = "500 assets random",
+         .Assets = 500,
+         .ChartType = 2,
+         .Seed = 39u,
+         .Width = 754,
+         .Height = 406,
+         .Turns = 1300,
+         .LeavesTermsOut = true},
+        {.Name = "500 assets exhaustive",
+         .Assets = 500,
+         .ChartType = 1,
+         .Seed = 40u,
+         .Width = 754,
+         .Height = 406,
+         .Turns = 1300,
+         .LeavesTermsOut = true},
         // Many refinements, whose neighbours have many small weights.
-        {.Name = "200 assets random, many refinements", .Assets = 200, .ChartType = 2, .Seed = 41u, .Width = 333,
-         .Height = 211, .Turns = 8000, .LeavesTermsOut = true},
-        {.Name = "200 assets exhaustive, many refinements", .Assets = 200, .ChartType = 1, .Seed = 42u,
-         .Width = 754, .Height = 406, .Turns = 8000, .LeavesTermsOut = true},
+        {.Name = "200 assets random, many refinements",
+         .Assets = 200,
+         .ChartType = 2,
+         .Seed = 41u,
+         .Width = 333,
+         .Height = 211,
+         .Turns = 8000,
+         .LeavesTermsOut = true},
+        {.Name = "200 assets exhaustive, many refinements",
+         .Assets = 200,
+         .ChartType = 1,
+         .Seed = 42u,
+         .Width = 754,
+         .Height = 406,
+         .Turns = 8000,
+         .LeavesTermsOut = true},
         // Variances that come near zero through large negative terms below the diagonal: the
         // terms left out cannot be shown harmless, and the tile is summed again in full.
-        {.Name = "40 assets exhaustive, opposed pairs", .Assets = 40, .ChartType = 1, .Seed = 43u, .Width = 754,
-         .Height = 406, .Turns = 3000, .Statistics = OpposedPairsGroup, .LeavesTermsOut = true, .Resums = true},
-        {.Name = "200 assets random, opposed pairs", .Assets = 200, .ChartType = 2, .Seed = 44u, .Width = 754,
-         .Height = 406, .Turns = 1500, .Statistics = OpposedPairsGroup, .LeavesTermsOut = true},
+        {.Name = "40 assets exhaustive, opposed pairs",
+         .Assets = 40,
+         .ChartType = 1,
+         .Seed = 43u,
+         .Width = 754,
+         .Height = 406,
+         .Turns = 3000,
+         .Statistics = OpposedPairsGroup,
+         .LeavesTermsOut = true,
+         .Resums = true},
+        {.Name = "200 assets random, opposed pairs",
+         .Assets = 200,
+         .ChartType = 2,
+         .Seed = 44u,
+         .Width = 754,
+         .Height = 406,
+         .Turns = 1500,
+         .Statistics = OpposedPairsGroup,
+         .LeavesTermsOut = true},
         // What the loop never reads (above the diagonal) must not matter, whatever is left out.
-        {.Name = "200 assets, NaN and infinity above the diagonal", .Assets = 200, .ChartType = 2, .Seed = 45u,
-         .Width = 754, .Height = 406, .Turns = 1500,
+        {.Name = "200 assets, NaN and infinity above the diagonal",
+         .Assets = 200,
+         .ChartType = 2,
+         .Seed = 45u,
+         .Width = 754,
+         .Height = 406,
+         .Turns = 1500,
          .Reshape =
              [](TAssetGroup& g) {
                  g.FCovariances.FData[3][150] = NaN;
@@ -362,8 +406,9 @@ TEST_P(FastSimulation, EveryTurnHasTheLoopsBits)
             ASSERT_EQ(Bits(values.Return[t]), Bits(ret)) << "turn " << k;
             ASSERT_EQ(Bits(values.StdDev[t]), Bits(sd)) << "turn " << k;
             ASSERT_EQ(Bits(values.Sharpe[t]), Bits((ret - rf) / sd)) << "turn " << k;
-            ASSERT_EQ(values.Row[t], cell((1.0 - (ret - state.ChartMinY) * state.ChartInvRangeY) * double(state.ChartMaxRow),
-                                          state.ChartMaxRow))
+            ASSERT_EQ(values.Row[t],
+                      cell((1.0 - (ret - state.ChartMinY) * state.ChartInvRangeY) * double(state.ChartMaxRow),
+                           state.ChartMaxRow))
                 << "turn " << k;
             ASSERT_EQ(values.Column[t], cell(sd * state.ChartPixelsPerUnitX, state.ChartMaxColumn)) << "turn " << k;
         }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "RunTestSupport.h"
 #include "model/FloatErrors.h"
 #include "model/NumberFormat.h"
 #include "model/Random.h"
 #include "optimization/core/FeasibleAreaSimulation.h"
 #include "optimization/core/PortfolioMath.h"
-#include "RunTestSupport.h"
 
 using namespace pelmora;
 using namespace pelmora::test;
@@ -112,7 +112,7 @@ TEST(Simulation, TwoAssetsExhaustiveSkipTheLastCompositionOfEachLevel)
     };
     run.host.StopAfterTurns = 4 + 6 + 7;
     run.Go();
-    const std::vector<double> expected = {0.8, 0.6, 0.4, 0.2,                              // level 5
+    const std::vector<double> expected = {0.8, 0.6,     0.4,     0.2,                        // level 5
                                           1.0, 5 / 6.0, 4 / 6.0, 3 / 6.0, 2 / 6.0, 1 / 6.0,  // level 6
                                           1.0, 6 / 7.0, 5 / 7.0, 4 / 7.0, 3 / 7.0, 2 / 7.0, 1 / 7.0};
     EXPECT_EQ(first, expected);
@@ -139,9 +139,9 @@ TEST(Simulation, TiesDoNotReplaceAnOptimum)
 
 TEST(Simulation, NoCountIsLostAtAnyRefresh)
 {
-    TestRun run(MakeGroup({0.0004, 0.0009, 0.0002, 0.0006},
-                      {0.0004, 0.0001, 0.00005, 0.0, 0.0001, 0.0009, 0.0, 0.0001, 0.00005, 0.0, 0.0001,
-                       0.00002, 0.0, 0.0001, 0.00002, 0.0003}));
+    TestRun run(
+        MakeGroup({0.0004, 0.0009, 0.0002, 0.0006}, {0.0004, 0.0001, 0.00005, 0.0, 0.0001, 0.0009, 0.0, 0.0001, 0.00005,
+                                                     0.0, 0.0001, 0.00002, 0.0, 0.0001, 0.00002, 0.0003}));
     pelmora::SetRandomSeed(4242u);
     run.host.TickStep = 3;  // a refresh every 168 turns or so
     run.host.StopAfterTurns = 5000;
@@ -181,7 +181,7 @@ TEST(Simulation, RefreshAfterMoreThan500MillisecondsAcrossTheTickWrap)
     run.Go();
     // Last refresh time t0, run start t0 + 100; turn k reads t0 + 100 (k + 1). Refreshes at
     // turns 5, 11, 17 (600 ms after the previous one each).
-    ASSERT_EQ(run.host.Statuses.size(), 4u);  // three refreshes and the emptied label
+    ASSERT_EQ(run.host.Statuses.size(), 4u);                                   // three refreshes and the emptied label
     EXPECT_EQ(run.host.Statuses[0], "5 portfolios analyzed (10 per second)");  // 500 ms since the start
     EXPECT_EQ(run.host.Statuses[1], "11 portfolios analyzed (10 per second)");
     EXPECT_EQ(run.host.Statuses[2], "17 portfolios analyzed (10 per second)");
@@ -259,18 +259,43 @@ TEST(Simulation, ErrorsRunTheEndStepsAndReachTheCaller)
         // (6, 0) at level 6 holds only the constant asset: sd = 0 in the Sharpe ratio.
         {"constant asset", {0.001, 0.002}, {0.0, 0.0, 0.0, 0.0004}, 1, 360, "Floating point division by zero", true},
         // Its return equals the risk-free rate: 0 / 0.
-        {"constant asset at the risk-free rate", {0.0, 0.002}, {0.0, 0.0, 0.0, 0.0004}, 1, 360,
-         "Invalid floating point operation", true},
-        // Not positive semi-definite: a negative variance.
-        {"negative variance", {0.001, 0.002}, {0.0004, -0.002, -0.002, 0.0004}, 1, 360,
-         "Invalid floating point operation", true},
-        // A NaN covariance passes the chart bounds but not the comparison.
-        {"NaN covariance", {0.001, 0.002}, {0.0004, nan, nan, 0.0009}, 1, 360, "Invalid floating point operation",
+        {"constant asset at the risk-free rate",
+         {0.0, 0.002},
+         {0.0, 0.0, 0.0, 0.0004},
+         1,
+         360,
+         "Invalid floating point operation",
          true},
-        {"zero days per year", {0.001, 0.002}, {0.0004, 0.0001, 0.0001, 0.0009}, 2, 0,
-         "Floating point division by zero", true},
+        // Not positive semi-definite: a negative variance.
+        {"negative variance",
+         {0.001, 0.002},
+         {0.0004, -0.002, -0.002, 0.0004},
+         1,
+         360,
+         "Invalid floating point operation",
+         true},
+        // A NaN covariance passes the chart bounds but not the comparison.
+        {"NaN covariance",
+         {0.001, 0.002},
+         {0.0004, nan, nan, 0.0009},
+         1,
+         360,
+         "Invalid floating point operation",
+         true},
+        {"zero days per year",
+         {0.001, 0.002},
+         {0.0004, 0.0001, 0.0001, 0.0009},
+         2,
+         0,
+         "Floating point division by zero",
+         true},
         // All means equal: the chart bounds fail before the optima are touched.
-        {"equal means", {0.001, 0.001}, {0.0004, 0.0001, 0.0001, 0.0009}, 2, 360, "Floating point division by zero",
+        {"equal means",
+         {0.001, 0.001},
+         {0.0004, 0.0001, 0.0001, 0.0009},
+         2,
+         360,
+         "Floating point division by zero",
          false},
         {"single asset", {0.001}, {0.0004}, 1, 360, "Floating point division by zero", false},
         {"all variances zero", {0.001, 0.002}, {0.0, 0.0, 0.0, 0.0}, 2, 360, "Floating point division by zero", false},

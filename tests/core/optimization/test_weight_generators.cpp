@@ -96,8 +96,7 @@ TEST(WeightGenerators, ExhaustiveOrderForThreeAssetsAtTwoSteps)
     EXPECT_EQ(state.ExhaustiveCounts, (std::vector<int32_t>{2, 0, 0}));
     EXPECT_EQ(state.CurrentWeights, (std::vector<double>{1.0, 0.0, 0.0}));
 
-    const std::vector<std::vector<int32_t>> expected = {
-        {1, 1, 0}, {0, 2, 0}, {1, 0, 1}, {0, 1, 1}, {0, 0, 2}};
+    const std::vector<std::vector<int32_t>> expected = {{1, 1, 0}, {0, 2, 0}, {1, 0, 1}, {0, 1, 1}, {0, 0, 2}};
     for (std::size_t step = 0; step < expected.size(); ++step) {
         const bool more = LoadExhaustiveWeights1(state);
         EXPECT_EQ(state.ExhaustiveCounts, expected[step]) << step;

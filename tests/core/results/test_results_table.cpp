@@ -72,7 +72,8 @@ TEST(ResultsTable, ColumnsAndRowsAfterARun)
 TEST(ResultsTable, CopiedTextForTwoAssets)
 {
     auto group = TwoAssetResults();
-    const auto text = ListViewTabSeparatedText(ResultsTableColumns(), ResultsTableRows(*group, TFormatSettings::English()));
+    const auto text =
+        ListViewTabSeparatedText(ResultsTableColumns(), ResultsTableRows(*group, TFormatSettings::English()));
     ASSERT_TRUE(text);
     EXPECT_EQ(*text,
               "ID\tAsset\tOptimum Min StdDev\tOptimum Max Sharpe\r\n"

@@ -76,10 +76,10 @@ private:
 };
 
 // Common steps.
-TDialogStep AcceptAgreement();              // tick the box, press "Start program"
-TDialogStep PressProceedWithoutTicking();   // press "Exit program"
-TDialogStep ChooseFile(const QString& path);  // the open dialog: pick the file
-TDialogStep CancelDialog();                 // press the dialog's Cancel (or reject it)
+TDialogStep AcceptAgreement();                 // tick the box, press "Start program"
+TDialogStep PressProceedWithoutTicking();      // press "Exit program"
+TDialogStep ChooseFile(const QString& path);   // the open dialog: pick the file
+TDialogStep CancelDialog();                    // press the dialog's Cancel (or reject it)
 TDialogStep ChooseSheet(const QString& name);  // the worksheet dialog: pick and press OK
 
 // A folder of its own under the system's temporary folder, removed at the end.

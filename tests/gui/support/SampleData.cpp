@@ -7,9 +7,8 @@
 
 namespace pelmora::test {
 
-void FillAssetGroup(TAssetGroup& group, const std::vector<std::string>& names,
-                    const std::vector<double>& dayNumbers, const std::vector<std::vector<double>>& prices,
-                    bool withStatistics)
+void FillAssetGroup(TAssetGroup& group, const std::vector<std::string>& names, const std::vector<double>& dayNumbers,
+                    const std::vector<std::vector<double>>& prices, bool withStatistics)
 {
     const int n = int(names.size());
     const int t = int(dayNumbers.size());

@@ -13,9 +13,8 @@ namespace pelmora::test {
 // Fills the group with the given names, day numbers and prices (prices[asset][t]), then
 // computes returns and, with withStatistics, means, covariances and correlations (slow for
 // hundreds of assets; without them the correlations are the identity).
-void FillAssetGroup(TAssetGroup& group, const std::vector<std::string>& names,
-                    const std::vector<double>& dayNumbers, const std::vector<std::vector<double>>& prices,
-                    bool withStatistics = true);
+void FillAssetGroup(TAssetGroup& group, const std::vector<std::string>& names, const std::vector<double>& dayNumbers,
+                    const std::vector<std::vector<double>>& prices, bool withStatistics = true);
 
 // A random walk of n assets over t business days from 2 January 2012, with distinct drifts and
 // volatilities, reproducible from the seed.

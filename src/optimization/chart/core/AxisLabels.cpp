@@ -15,18 +15,11 @@ std::string PercentText(double v, bool annualized, const TFormatSettings& fs)
 
 }  // namespace
 
-int32_t VerticalGridLineX(int32_t i, int32_t width)
-{
-    return FTrunc(double(i * width) / 11);
-}
+int32_t VerticalGridLineX(int32_t i, int32_t width) { return FTrunc(double(i * width) / 11); }
 
-int32_t HorizontalGridLineY(int32_t i, int32_t height)
-{
-    return FTrunc(height - double(i * height) / 11);
-}
+int32_t HorizontalGridLineY(int32_t i, int32_t height) { return FTrunc(height - double(i * height) / 11); }
 
-std::string RiskLabelText(int32_t i, double chartMaxX, const TParameters& params,
-                          const TFormatSettings& fs)
+std::string RiskLabelText(int32_t i, double chartMaxX, const TParameters& params, const TFormatSettings& fs)
 {
     double v = i * chartMaxX / 11;
     if (params.FAnnualizeReturnsAndSD)

@@ -4,9 +4,8 @@
 
 namespace pelmora {
 
-
-void LoadImageBasicParameters_Markowitz(TOptimizationRunState& state, const TAssetGroup& group,
-                                        int32_t imageWidth, int32_t imageHeight)
+void LoadImageBasicParameters_Markowitz(TOptimizationRunState& state, const TAssetGroup& group, int32_t imageWidth,
+                                        int32_t imageHeight)
 {
     const double W = imageWidth;
     const double H = imageHeight;
@@ -23,8 +22,8 @@ void LoadImageBasicParameters_Markowitz(TOptimizationRunState& state, const TAss
     state.ChartPixelsPerUnitX = FDiv(double(state.ChartMaxColumn), state.ChartMaxX);
 }
 
-_POINTFLOAT RiskReturnToXYPixelFloat(const TOptimizationRunState& state, int32_t bitmapWidth,
-                                     int32_t bitmapHeight, double ADailyStandardDev, double ADailyReturn)
+_POINTFLOAT RiskReturnToXYPixelFloat(const TOptimizationRunState& state, int32_t bitmapWidth, int32_t bitmapHeight,
+                                     double ADailyStandardDev, double ADailyReturn)
 {
     const double W = bitmapWidth;
     const double H = bitmapHeight;

@@ -17,12 +17,12 @@ struct _POINTFLOAT {
 // lowest mean, 10 above the highest, 20 pixel columns right of the largest standard deviation.
 // Raises EZeroDivide (or EInvalidOp) when the return range or the largest variance is zero; the
 // values computed before the failing division are stored.
-void LoadImageBasicParameters_Markowitz(TOptimizationRunState& state, const TAssetGroup& group,
-                                        int32_t imageWidth, int32_t imageHeight);
+void LoadImageBasicParameters_Markowitz(TOptimizationRunState& state, const TAssetGroup& group, int32_t imageWidth,
+                                        int32_t imageHeight);
 
 // x = W * sd / ChartMaxX, y = H - H * (ret - ChartMinY) / (ChartMaxY - ChartMinY), W x H being
 // the raster's current size.
-_POINTFLOAT RiskReturnToXYPixelFloat(const TOptimizationRunState& state, int32_t bitmapWidth,
-                                     int32_t bitmapHeight, double ADailyStandardDev, double ADailyReturn);
+_POINTFLOAT RiskReturnToXYPixelFloat(const TOptimizationRunState& state, int32_t bitmapWidth, int32_t bitmapHeight,
+                                     double ADailyStandardDev, double ADailyReturn);
 
 }  // namespace pelmora

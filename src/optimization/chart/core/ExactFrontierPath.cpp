@@ -16,8 +16,7 @@ public:
     TPathBuilder(const TExactFrontier& frontier, const TOptimizationRunState& state, int32_t width, int32_t height,
                  double maxGap)
         : FFrontier(frontier), FState(state), FWidth(width), FHeight(height), FMaxGap(maxGap)
-    {
-    }
+    {}
 
     _POINTFLOAT At(std::size_t segment, double t) const
     {

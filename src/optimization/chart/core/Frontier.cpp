@@ -39,10 +39,7 @@ std::optional<TFrontierCoefficients> FrontierCoefficients(const TAssetGroup& gro
     return f;
 }
 
-TRiskReturnPoint MinimumVariancePoint(const TFrontierCoefficients& f)
-{
-    return {std::sqrt(1 / f.C), f.A / f.C};
-}
+TRiskReturnPoint MinimumVariancePoint(const TFrontierCoefficients& f) { return {std::sqrt(1 / f.C), f.A / f.C}; }
 
 std::vector<TRiskReturnPoint> FrontierPoints(const TFrontierCoefficients& f, double chartMaxX, int32_t width)
 {

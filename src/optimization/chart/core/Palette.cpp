@@ -6,10 +6,7 @@ namespace pelmora {
 
 namespace {
 
-TRGBColor Rgb(int32_t r, int32_t g, int32_t b)
-{
-    return {uint8_t(r), uint8_t(g), uint8_t(b)};
-}
+TRGBColor Rgb(int32_t r, int32_t g, int32_t b) { return {uint8_t(r), uint8_t(g), uint8_t(b)}; }
 
 TRGBColor ColdToHot(double value)
 {

@@ -6,10 +6,7 @@
 #include <mutex>
 
 // The resources of a static library are registered by name, from outside any namespace.
-static void InitChartFontResources()
-{
-    Q_INIT_RESOURCE(pelmora_chart_fonts);
-}
+static void InitChartFontResources() { Q_INIT_RESOURCE(pelmora_chart_fonts); }
 
 namespace {
 
@@ -25,12 +22,9 @@ constexpr TStandIn StandIns[] = {
 };
 
 constexpr const char* FontFiles[] = {
-    ":/pelmora/fonts/LiberationSansNarrow-Regular.ttf",
-    ":/pelmora/fonts/LiberationSansNarrow-Bold.ttf",
-    ":/pelmora/fonts/LiberationSans-Regular.ttf",
-    ":/pelmora/fonts/LiberationSans-Bold.ttf",
-    ":/pelmora/fonts/DejaVuSansCondensed.ttf",
-    ":/pelmora/fonts/DejaVuSansCondensed-Bold.ttf",
+    ":/pelmora/fonts/LiberationSansNarrow-Regular.ttf", ":/pelmora/fonts/LiberationSansNarrow-Bold.ttf",
+    ":/pelmora/fonts/LiberationSans-Regular.ttf",       ":/pelmora/fonts/LiberationSans-Bold.ttf",
+    ":/pelmora/fonts/DejaVuSansCondensed.ttf",          ":/pelmora/fonts/DejaVuSansCondensed-Bold.ttf",
 };
 
 }  // namespace

@@ -49,10 +49,7 @@ bool Drawable(double v)
     return std::abs(v) < FarOutside;  // false for NaN and infinities as well
 }
 
-bool Drawable(const _POINTFLOAT& p)
-{
-    return Drawable(p.x) && Drawable(p.y);
-}
+bool Drawable(const _POINTFLOAT& p) { return Drawable(p.x) && Drawable(p.y); }
 
 // "Arial Narrow" 6 points bold: the axis labels. The glyphs are fitted to the pixel grid, with
 // grey edges as the desktop's font smoothing gives them; without smoothing an eight-pixel font
@@ -154,15 +151,15 @@ bool ClipToNearRaster(QLineF& line, const QSize& size)
 
 }  // namespace
 
-_POINTFLOAT TChartRenderer::RiskReturnToXYPixelFloat(const TOptimizationRunState& state,
-                                                     double ADailyStandardDev, double ADailyReturn) const
+_POINTFLOAT TChartRenderer::RiskReturnToXYPixelFloat(const TOptimizationRunState& state, double ADailyStandardDev,
+                                                     double ADailyReturn) const
 {
     return pelmora::RiskReturnToXYPixelFloat(state, ChartBitmap.width(), ChartBitmap.height(), ADailyStandardDev,
-                                      ADailyReturn);
+                                             ADailyReturn);
 }
 
-void TChartRenderer::ClearImageAndDrawBasicFeatures(const TOptimizationRunState& state,
-                                                    const TParameters& params, QSize imageSize)
+void TChartRenderer::ClearImageAndDrawBasicFeatures(const TOptimizationRunState& state, const TParameters& params,
+                                                    QSize imageSize)
 {
     const int W = std::max(imageSize.width(), 0);
     const int H = std::max(imageSize.height(), 0);
@@ -187,18 +184,14 @@ void TChartRenderer::ClearImageAndDrawBasicFeatures(const TOptimizationRunState&
     for (int32_t i = 1; i <= ChartGridLineCount; ++i) {
         const int y = HorizontalGridLineY(i, H);
         canvas.DottedLine(0, y, W, y, Silver);
-        const QString text =
-            QString::fromStdString(ReturnLabelText(i, state.ChartMinY, state.ChartMaxY, params));
+        const QString text = QString::fromStdString(ReturnLabelText(i, state.ChartMinY, state.ChartMaxY, params));
         const QSize extent = canvas.TextExtent(text, font);
         canvas.TextOutOpaque(3, y - extent.height() - 3, text, font, Black, White);
     }
     canvas.FrameRect(0, 0, W, H, Black);
 }
 
-void TChartRenderer::ShowChartBitmap()
-{
-    Picture = ChartBitmap.copy();
-}
+void TChartRenderer::ShowChartBitmap() { Picture = ChartBitmap.copy(); }
 
 void TChartRenderer::CopyDensityMatrixToImage(TOptimizationRunState& state, const TAssetGroup& group,
                                               const TParameters& params, QSize imageSize)
@@ -262,8 +255,8 @@ void TChartRenderer::DrawIndividualAssetMarks(const TOptimizationRunState& state
 {
     if (Picture.isNull())
         return;
-    const int n = std::min({group.FCount, group.FMeanReturns.FRowCount, group.FCovariances.FRowCount,
-                            group.FCovariances.FColumnCount});
+    const int n = std::min(
+        {group.FCount, group.FMeanReturns.FRowCount, group.FCovariances.FRowCount, group.FCovariances.FColumnCount});
     TSmoothPainter painter(Picture);
     const QFont font = OverlayFont(10);
     const QColor fill(0xFF, 0, 0, 200);
@@ -283,8 +276,7 @@ void TChartRenderer::DrawIndividualAssetMarks(const TOptimizationRunState& state
     }
 }
 
-void TChartRenderer::DrawCAL(const TOptimizationRunState& state, const TAssetGroup& group,
-                             const TParameters& params)
+void TChartRenderer::DrawCAL(const TOptimizationRunState& state, const TAssetGroup& group, const TParameters& params)
 {
     if (Picture.isNull())
         return;
@@ -387,11 +379,13 @@ void TChartRenderer::DrawExactFrontier(const TOptimizationRunState& state, const
     painter.setPen(QPen(ExactFrontierColor, ExactFrontierWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(line);
 
-    const _POINTFLOAT minimum = RiskReturnToXYPixelFloat(state, frontier.MinVariance.StdDev, frontier.MinVariance.Return);
+    const _POINTFLOAT minimum =
+        RiskReturnToXYPixelFloat(state, frontier.MinVariance.StdDev, frontier.MinVariance.Return);
     if (Drawable(minimum))
         ExactMark(painter, Diamond(minimum.x, minimum.y, 6.0));
     if (frontier.MaxSharpe) {
-        const _POINTFLOAT best = RiskReturnToXYPixelFloat(state, frontier.MaxSharpe->StdDev, frontier.MaxSharpe->Return);
+        const _POINTFLOAT best =
+            RiskReturnToXYPixelFloat(state, frontier.MaxSharpe->StdDev, frontier.MaxSharpe->Return);
         if (Drawable(best))
             ExactMark(painter, Star(best.x, best.y, 8.5, 3.6));
     }

@@ -32,16 +32,15 @@ public:
     // ChartBitmap := imageSize, Picture removed, then the empty chart on ChartBitmap: white
     // background, ten dotted silver grid lines each way with their risk and return labels, and
     // a one-pixel black frame. The labels use the bounds of the state as they stand.
-    void ClearImageAndDrawBasicFeatures(const TOptimizationRunState& state, const TParameters& params,
-                                        QSize imageSize);
+    void ClearImageAndDrawBasicFeatures(const TOptimizationRunState& state, const TParameters& params, QSize imageSize);
 
     // The periodic refresh of a run: the empty chart, every counted cell in its palette colour on
     // a square-root scale, the result shown (Picture := ChartBitmap), then the asset marks and the
     // allocation line as the parameters ask. ImageCopyInProgress is True while it runs and is
     // cleared on every way out. When every counted cell has the same count the chart is left
     // without a picture.
-    void CopyDensityMatrixToImage(TOptimizationRunState& state, const TAssetGroup& group,
-                                  const TParameters& params, QSize imageSize);
+    void CopyDensityMatrixToImage(TOptimizationRunState& state, const TAssetGroup& group, const TParameters& params,
+                                  QSize imageSize);
 
     // Shows the off-screen raster as it stands: Picture := a copy of ChartBitmap.
     void ShowChartBitmap();
@@ -53,8 +52,7 @@ public:
     // at this size covers the fill: a red disc six pixels across), where
     // px = Trunc(W * sd / ChartMaxX) and dy = Trunc(H * (ret - ChartMinY) / (ChartMaxY - ChartMinY))
     // with W x H the size of ChartBitmap.
-    void PlotPointAtRiskReturn(const TOptimizationRunState& state, double ADailyStandardDev,
-                               double ADailyReturn);
+    void PlotPointAtRiskReturn(const TOptimizationRunState& state, double ADailyStandardDev, double ADailyReturn);
 
     // A numbered red square per asset at its risk and mean return, on Picture.
     void DrawIndividualAssetMarks(const TOptimizationRunState& state, const TAssetGroup& group);

@@ -15,9 +15,11 @@ QByteArray PictureAsSvg(const QImage& picture, const QString& title)
     const QByteArray height = QByteArray::number(picture.height());
     QByteArray svg;
     svg.reserve(png.size() * 4 / 3 + 512);
-    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\""
-           " width=\"" + width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + ' ' + height + "\">\n";
+    svg +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\""
+        " width=\"" +
+        width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + ' ' + height + "\">\n";
     svg += "<title>" + title.toHtmlEscaped().toUtf8() + "</title>\n";
     // Scaled by a viewer, the cells stay sharp squares as in the window.
     svg += "<image x=\"0\" y=\"0\" width=\"" + width + "\" height=\"" + height +

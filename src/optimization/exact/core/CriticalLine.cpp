@@ -24,8 +24,7 @@ const char* const SingularFaceMessage =
 
 TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& means, double rho)
     : FCov(cov), FMeans(means), FRho(rho), FN(int32_t(means.size())), FIsFree(std::size_t(FN), 0)
-{
-}
+{}
 
 // x := (S_FF + rho 11')^-1 x, column by column (as vectors: Eigen's solve for a block of
 // right-hand sides repacks the factor every time, which costs more than it saves for two).
@@ -272,8 +271,9 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const std::vector<int32_t>& star
     const int64_t maxSteps = 50 * int64_t(FN) + 100;
     for (int64_t step = 0;; ++step) {
         if (step > maxSteps)
-            throw ECriticalLine("The exact frontier cannot be computed: the critical line algorithm did not "
-                                "reach the minimum-variance portfolio.");
+            throw ECriticalLine(
+                "The exact frontier cannot be computed: the critical line algorithm did not "
+                "reach the minimum-variance portfolio.");
         SolveFace();
         Products();
 

@@ -67,9 +67,9 @@ private:
 
     std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
     std::vector<char> FIsFree;
-    Eigen::MatrixXd FL;          // top-left k x k: lower Cholesky factor of S_FF + rho 11'
-    Eigen::MatrixXd FS;          // top-left k x k: S_FF in the same order
-    int32_t FUpdates = 0;        // joins and leaves since the last full factorisation
+    Eigen::MatrixXd FL;    // top-left k x k: lower Cholesky factor of S_FF + rho 11'
+    Eigen::MatrixXd FS;    // top-left k x k: S_FF in the same order
+    int32_t FUpdates = 0;  // joins and leaves since the last full factorisation
 
     // The current face: w_F = FAlpha + lambda FBeta, gamma = FGammaA + lambda FGammaB.
     Eigen::VectorXd FU;  // (S_FF + rho 11')^-1 1

@@ -156,8 +156,8 @@ void FindMaxSharpe(TExactFrontier& result, const Eigen::VectorXd& means, const E
 }
 
 // group: the prices behind the statistics, when there are any, for the checks only they allow.
-TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::VectorXd& means,
-                       const Eigen::MatrixXd& cov, double rf, const TAssetGroup* group)
+TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::VectorXd& means, const Eigen::MatrixXd& cov,
+                       double rf, const TAssetGroup* group)
 {
     const int32_t n = int32_t(means.size());
     if (n == 0)
@@ -213,8 +213,9 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
                                " has no risk and a mean return above the risk-free rate, so the Sharpe "
                                "ratio grows without bound and there is no maximum-Sharpe portfolio.");
     else if (!(top > rf))
-        result.Notes.push_back("No asset's mean return exceeds the risk-free rate, so there is no "
-                               "maximum-Sharpe (tangency) portfolio.");
+        result.Notes.push_back(
+            "No asset's mean return exceeds the risk-free rate, so there is no "
+            "maximum-Sharpe (tangency) portfolio.");
     else
         FindMaxSharpe(result, means, cov);
     return result;

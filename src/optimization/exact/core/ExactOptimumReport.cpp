@@ -87,8 +87,9 @@ std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
         return {"There is no exact long-only optimum for these data.", frontier.Error};
     std::vector<std::string> sentences = frontier.Notes;
     if (!simulated) {
-        sentences.push_back("The simulation has not run yet in this window: start it on the tab \"Feasible area "
-                            "chart\" to compare its best portfolios with the exact ones.");
+        sentences.push_back(
+            "The simulation has not run yet in this window: start it on the tab \"Feasible area "
+            "chart\" to compare its best portfolios with the exact ones.");
         return sentences;
     }
     const bool sharpeFound = Found(simulated->SharpeOptimum);

@@ -118,9 +118,21 @@ std::optional<double> TryParseShortDate(std::string_view text, const TShortDateF
     }
     int yi = 2, mi = 1, di = 0;
     switch (format.Order) {
-    case TShortDateFormat::TOrder::DayMonthYear: di = 0; mi = 1; yi = 2; break;
-    case TShortDateFormat::TOrder::MonthDayYear: mi = 0; di = 1; yi = 2; break;
-    case TShortDateFormat::TOrder::YearMonthDay: yi = 0; mi = 1; di = 2; break;
+    case TShortDateFormat::TOrder::DayMonthYear:
+        di = 0;
+        mi = 1;
+        yi = 2;
+        break;
+    case TShortDateFormat::TOrder::MonthDayYear:
+        mi = 0;
+        di = 1;
+        yi = 2;
+        break;
+    case TShortDateFormat::TOrder::YearMonthDay:
+        yi = 0;
+        mi = 1;
+        di = 2;
+        break;
     }
     int64_t y = part[yi];
     if (digits[yi] <= 2)

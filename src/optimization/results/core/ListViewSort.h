@@ -42,7 +42,6 @@ std::optional<int> CompareListViewItems(const TListRow& item1, const TListRow& i
 // Sorts the rows by CompareListViewItems, stably (rows that compare equal, or without an order,
 // keep their order). A listTag of 0 leaves the rows as they are.
 void SortListRows(std::vector<TListRow>& rows, const std::vector<int32_t>& columnTags, int32_t listTag,
-                  const TFormatSettings& fs = FormatSettings(),
-                  const TShortDateFormat& dates = {});
+                  const TFormatSettings& fs = FormatSettings(), const TShortDateFormat& dates = {});
 
 }  // namespace pelmora

@@ -16,7 +16,7 @@ struct TListColumn {
     std::string Caption;
     int32_t Width = 0;  // pixels
     TListAlignment Alignment = TListAlignment::Left;
-    int32_t Tag = 0;    // sort kind
+    int32_t Tag = 0;  // sort kind
 };
 
 struct TListRow {

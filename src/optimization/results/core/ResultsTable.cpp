@@ -7,14 +7,12 @@
 
 namespace pelmora {
 
-
 std::vector<TListColumn> ResultsTableColumns()
 {
     return OptimumTableColumns("Optimum Min StdDev", "Optimum Max Sharpe");
 }
 
-std::vector<TListColumn> OptimumTableColumns(const std::string& minStdDevCaption,
-                                             const std::string& maxSharpeCaption)
+std::vector<TListColumn> OptimumTableColumns(const std::string& minStdDevCaption, const std::string& maxSharpeCaption)
 {
     return {
         {"ID", 50, TListAlignment::Center, lskNumber},
@@ -64,10 +62,7 @@ std::vector<TListRow> OptimumTableRows(const TAssetGroup& group, const TOptimumC
     return rows;
 }
 
-std::string OptimumStdDevText(double stdDev, const TFormatSettings& fs)
-{
-    return Format("%.2n%%", {stdDev * 100}, fs);
-}
+std::string OptimumStdDevText(double stdDev, const TFormatSettings& fs) { return Format("%.2n%%", {stdDev * 100}, fs); }
 
 std::string OptimumSharpeText(double sharpe, const TFormatSettings& fs) { return Format("%.2n", {sharpe}, fs); }
 

@@ -17,13 +17,11 @@ std::vector<TListColumn> ResultsTableColumns();
 // One row per asset in asset order (number, name, the two weights as "%.2n%%"), then the
 // summary row (asset count, "Optimum StdDev | Sharpe", StdDevOptimum as "%.2n%%", SharpeOptimum
 // as "%.2n").
-std::vector<TListRow> ResultsTableRows(const TAssetGroup& group,
-                                       const TFormatSettings& fs = FormatSettings());
+std::vector<TListRow> ResultsTableRows(const TAssetGroup& group, const TFormatSettings& fs = FormatSettings());
 
 // A table of two optimum portfolios: "ID", "Asset" and the two given captions, with the
 // widths, alignments and sort kinds of the results table.
-std::vector<TListColumn> OptimumTableColumns(const std::string& minStdDevCaption,
-                                             const std::string& maxSharpeCaption);
+std::vector<TListColumn> OptimumTableColumns(const std::string& minStdDevCaption, const std::string& maxSharpeCaption);
 
 // One portfolio column of such a table: its weights, one per asset (a missing weight shows as
 // NAN; no list at all leaves the column's weight cells blank), and its text in the summary row.

@@ -8,9 +8,12 @@ namespace {
 Qt::Alignment ToQt(TListAlignment a)
 {
     switch (a) {
-    case TListAlignment::Left: return Qt::AlignLeft | Qt::AlignVCenter;
-    case TListAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case TListAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TListAlignment::Left:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case TListAlignment::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TListAlignment::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
