@@ -282,4 +282,20 @@ TExactRiskReturn ExactFrontierAt(const TExactFrontier& frontier, std::size_t seg
     return {std::sqrt(std::max(variance, 0.0)), a.Return + t * (b.Return - a.Return)};
 }
 
+TExactFrontier ExactFrontier(const TExactFrontierInput& input, const TWeightLimits& limits)
+{
+    if (limits.Unlimited())
+        return ExactFrontier(input);
+    if (std::string problem = WeightLimitsProblem(limits, input.Names); !problem.empty())
+        return Failure(std::move(problem));
+    return Failure("Weight limits are not supported yet.");
+}
+
+TExactFrontier ExactFrontier(const TAssetGroup& group, const TParameters& params, const TWeightLimits& limits)
+{
+    if (limits.Unlimited())
+        return ExactFrontier(group, params);
+    return Failure("Weight limits are not supported yet.");
+}
+
 }  // namespace pelmora

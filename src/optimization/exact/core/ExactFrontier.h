@@ -20,6 +20,7 @@
 
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
+#include "optimization/exact/core/WeightLimits.h"
 
 namespace pelmora {
 
@@ -82,6 +83,11 @@ TExactFrontier ExactFrontier(const TExactFrontierInput& input);
 // prices it also refuses data whose covariance matrix is singular however it is computed: fewer
 // than N + 2 observations for N assets, or two assets with identical returns.
 TExactFrontier ExactFrontier(const TAssetGroup& group, const TParameters& params);
+
+// The same within weight limits (one entry per asset). Unlimited() limits give the long-only
+// frontier above; limits no portfolio can meet give the sentence of WeightLimitsProblem.
+TExactFrontier ExactFrontier(const TExactFrontierInput& input, const TWeightLimits& limits);
+TExactFrontier ExactFrontier(const TAssetGroup& group, const TParameters& params, const TWeightLimits& limits);
 
 struct TExactRiskReturn {
     double StdDev = 0.0;
