@@ -356,8 +356,10 @@ int RunSimulate(const std::vector<std::string>& argv)
         }
         if (options.PngFile && !picture.save(QString::fromStdString(*options.PngFile), "PNG"))
             return ReportFailure("Cannot write the chart to " + *options.PngFile + ".");
-        if (options.SvgFile &&
-            !WriteBinary(*options.SvgFile, PictureAsSvg(picture, QStringLiteral("Feasible portfolios")).toStdString()))
+        // The drawing of the picture shown, its lines, marks and text as vectors.
+        const QString title = QStringLiteral("Feasible portfolios");
+        const QByteArray svg = renderer->Picture.isNull() ? PictureAsSvg(picture, title) : renderer->PictureSvg(title);
+        if (options.SvgFile && !WriteBinary(*options.SvgFile, svg.toStdString()))
             return ReportFailure("Cannot write the chart to " + *options.SvgFile + ".");
     }
     if (options.TableFile) {
@@ -384,9 +386,10 @@ const TCommandRegistration registration(
                  "      optima, the density counts (densityHash: FNV-1a 64 over the counts, row by row from\n"
                  "      the top, 4 little-endian bytes each), the chart bounds and the rate. --png writes\n"
                  "      the final chart as the window shows it (with the exact long-only frontier unless\n"
-                 "      --long-only-frontier 0), --svg the same picture as an SVG drawing, --table the\n"
-                 "      composition table as the copy command puts it on the clipboard. An error of the run\n"
-                 "      prints the application's message on stderr and exits with 2.",
+                 "      --long-only-frontier 0), --svg the same picture as an SVG drawing (lines, marks\n"
+                 "      and text as vectors, the density as an image), --table the composition table\n"
+                 "      as the copy command puts it on the clipboard. An error of the run prints the\n"
+                 "      application's message on stderr and exits with 2.",
                  RunSimulate});
 
 }  // namespace

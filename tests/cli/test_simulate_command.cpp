@@ -102,14 +102,25 @@ TEST(SimulateCommand, ExhaustiveRunWritesTheTableAndTheChart)
     EXPECT_EQ(be32(16), 300u);
     EXPECT_EQ(be32(20), 200u);
 
-    // The SVG drawing holds the same picture at the same size.
+    // The SVG drawing shows the same picture at the same size, drawn as vectors: the labels and
+    // marks are text and shapes, and its one image holds only the density cells.
     const std::string drawing = ReadWholeFile(svg);
     EXPECT_NE(drawing.find(" width=\"300\" height=\"200\" viewBox=\"0 0 300 200\""), std::string::npos);
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = drawing.find(what); at != std::string::npos; at = drawing.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(count("<text "), 20u + 3u);  // the axis labels, the assets' numbers, "Rf" and "ORP"
+    EXPECT_EQ(count(">ORP</text>"), 2u);
+    EXPECT_GE(count("<path "), 20u);
+    EXPECT_EQ(count("<image "), 1u);
     const std::string prefix = "xlink:href=\"data:image/png;base64,";
     const std::size_t data = drawing.find(prefix);
     ASSERT_NE(data, std::string::npos);
     const std::size_t start = data + prefix.size();
-    EXPECT_EQ(drawing.substr(start, drawing.find('"', start) - start), Base64(image));
+    EXPECT_NE(drawing.substr(start, drawing.find('"', start) - start), Base64(image));
     fs::remove(table);
     fs::remove(png);
     fs::remove(svg);

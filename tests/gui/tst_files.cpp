@@ -20,7 +20,6 @@
 #include "model/BasicParams.h"
 #include "model/NumberFormat.h"
 #include "model/Parameters.h"
-#include "optimization/chart/draw/PictureSvg.h"
 #include "optimization/results/core/ListViewText.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
@@ -297,8 +296,13 @@ private slots:
             QCOMPARE(png.size(), w.Image()->size());
             QCOMPARE(png.convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32));
         }
-        QCOMPARE(ReadFile(Temp(QStringLiteral("chart.svg"))),
-                 PictureAsSvg(picture, QStringLiteral("Feasible portfolios")));
+        // The drawing of the picture shown, its lines and text as vectors.
+        const QByteArray svg = ReadFile(Temp(QStringLiteral("chart.svg")));
+        QCOMPARE(svg, w.Renderer().PictureSvg(QStringLiteral("Feasible portfolios")));
+        QVERIFY(svg.contains(QByteArrayLiteral(" width=\"%1\" height=\"%2\"")
+                                 .replace("%1", QByteArray::number(w.Image()->width()))
+                                 .replace("%2", QByteArray::number(w.Image()->height()))));
+        QVERIFY(svg.contains("<text "));
 
         // No picture after a resize: nothing to save, and no dialog.
         w.resize(820, 520);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 #include "optimization/chart/core/AxisLabels.h"
 #include "optimization/chart/core/ExactFrontierPath.h"
@@ -15,6 +16,7 @@
 #include "optimization/chart/core/Palette.h"
 #include "optimization/chart/draw/ChartLibrary.h"
 #include "optimization/chart/draw/PlainCanvas.h"
+#include "optimization/chart/draw/VectorDrawing.h"
 #include "optimization/core/PortfolioMath.h"
 
 namespace pelmora {
@@ -91,7 +93,7 @@ QImage& At96Dpi(QImage& image)
 // centre of pixel (3, 3).
 class TSmoothPainter : public QPainter {
 public:
-    explicit TSmoothPainter(QImage& image) : QPainter(&At96Dpi(image))
+    explicit TSmoothPainter(QPaintDevice* device) : QPainter(device)
     {
         setRenderHint(QPainter::Antialiasing, true);
         setRenderHint(QPainter::TextAntialiasing, true);
@@ -118,6 +120,19 @@ public:
         drawEllipse(box);
     }
 };
+
+// Draws an overlay on the shown picture and into its drawing alike.
+template <class Paint>
+void PaintOverlay(QImage& picture, TVectorDrawing& vectors, Paint&& paint)
+{
+    {
+        TSmoothPainter painter(&At96Dpi(picture));
+        paint(painter);
+    }
+    TVectorDevice device(vectors, picture.size());
+    TSmoothPainter painter(&device);
+    paint(painter);
+}
 
 // The part of the segment inside a box around the raster, so that a far-away end does not
 // strain the rasteriser; false when nothing of it is near the raster.
@@ -166,11 +181,13 @@ void TChartRenderer::ClearImageAndDrawBasicFeatures(const TOptimizationRunState&
     ChartBitmap = W > 0 && H > 0 ? QImage(W, H, QImage::Format_RGB32) : QImage();
     ChartBitmap.setDotsPerMeterX(DotsPerMetre96Dpi);
     ChartBitmap.setDotsPerMeterY(DotsPerMetre96Dpi);
-    Picture = QImage();
+    ChartBitmapVectors.Clear();
+    ClearPicture();
     if (ChartBitmap.isNull())
         return;
 
-    TPlainCanvas canvas(ChartBitmap);
+    TVectorPainter vectors(ChartBitmapVectors, ChartBitmap.size());
+    TPlainCanvas canvas(ChartBitmap, &vectors.Painter());
     canvas.FillRect(0, 0, W, H, White);
     const QFont font = LabelFont();
 
@@ -191,7 +208,18 @@ void TChartRenderer::ClearImageAndDrawBasicFeatures(const TOptimizationRunState&
     canvas.FrameRect(0, 0, W, H, Black);
 }
 
-void TChartRenderer::ShowChartBitmap() { Picture = ChartBitmap.copy(); }
+void TChartRenderer::ShowChartBitmap()
+{
+    Picture = ChartBitmap.copy();
+    PictureVectors = ChartBitmapVectors;
+}
+
+QByteArray TChartRenderer::PictureSvg(const QString& title) const
+{
+    if (Picture.isNull())
+        return {};
+    return PictureVectors.Svg(Picture.size(), title);
+}
 
 void TChartRenderer::CopyDensityMatrixToImage(TOptimizationRunState& state, const TAssetGroup& group,
                                               const TParameters& params, QSize imageSize)
@@ -212,20 +240,25 @@ void TChartRenderer::CopyDensityMatrixToImage(TOptimizationRunState& state, cons
     const double range = sqrtMax - sqrtMin;
 
     // Only cells that exist in the matrix and land on the raster as it is now are painted.
+    // The drawing holds the cells as an image of their own, clear where nothing was counted.
     const TDensityMatrix& density = state.DensityMatrix;
     const int rows = std::min({state.ChartMaxRow + 1, density.RowCount(), ChartBitmap.height()});
     const int columns = std::min({state.ChartMaxColumn + 1, density.ColumnCount(), ChartBitmap.width()});
+    QImage cells(ChartBitmap.size(), QImage::Format_ARGB32);
+    cells.fill(Qt::transparent);
     for (int row = 0; row < rows; ++row) {
         const int32_t* counts = density[row];
         QRgb* line = reinterpret_cast<QRgb*>(ChartBitmap.scanLine(row));
+        QRgb* cellLine = reinterpret_cast<QRgb*>(cells.scanLine(row));
         for (int column = 0; column < columns; ++column) {
             const int32_t c = counts[column];
             if (c > 0) {
                 const TRGBColor color = PaletteColor(params.FColorPalette, (std::sqrt(double(c)) - sqrtMin) / range);
-                line[column] = qRgb(color.R, color.G, color.B);
+                line[column] = cellLine[column] = qRgb(color.R, color.G, color.B);
             }
         }
     }
+    ChartBitmapVectors.AddImage(QRectF(0, 0, cells.width(), cells.height()), cells);
 
     ShowChartBitmap();
     if (params.FShowIndividualAssets)
@@ -247,7 +280,8 @@ void TChartRenderer::PlotPointAtRiskReturn(const TOptimizationRunState& state, d
         return;
     const int px = int(fx);  // truncation toward zero
     const int dy = int(fdy);
-    TPlainCanvas canvas(Picture);
+    TVectorPainter vectors(PictureVectors, Picture.size());
+    TPlainCanvas canvas(Picture, &vectors.Painter());
     canvas.Circle(px - 2, H - dy - 2, px + 2, H - dy + 2, 3, Red, Yellow);
 }
 
@@ -257,23 +291,24 @@ void TChartRenderer::DrawIndividualAssetMarks(const TOptimizationRunState& state
         return;
     const int n = std::min(
         {group.FCount, group.FMeanReturns.FRowCount, group.FCovariances.FRowCount, group.FCovariances.FColumnCount});
-    TSmoothPainter painter(Picture);
     const QFont font = OverlayFont(10);
     const QColor fill(0xFF, 0, 0, 200);
     const QPen outline(QColor(0, 0, 0, 255), 1);
-    for (int i = 0; i < n; ++i) {
-        const double sigma = std::sqrt(group.FCovariances.FData[i][i]);
-        const double mu = group.FMeanReturns.FData[i][0];
-        const _POINTFLOAT p = RiskReturnToXYPixelFloat(state, sigma, mu);
-        if (!Drawable(p))
-            continue;
-        const QRectF square(p.x - 3.0f, p.y - 3.0f, 6, 6);
-        painter.fillRect(square, fill);
-        painter.setPen(outline);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(square);
-        painter.TextAt(p.x + 2.0f, p.y + 2.0f, QString::number(i + 1), font, fill);
-    }
+    PaintOverlay(Picture, PictureVectors, [&](TSmoothPainter& painter) {
+        for (int i = 0; i < n; ++i) {
+            const double sigma = std::sqrt(group.FCovariances.FData[i][i]);
+            const double mu = group.FMeanReturns.FData[i][0];
+            const _POINTFLOAT p = RiskReturnToXYPixelFloat(state, sigma, mu);
+            if (!Drawable(p))
+                continue;
+            const QRectF square(p.x - 3.0f, p.y - 3.0f, 6, 6);
+            painter.fillRect(square, fill);
+            painter.setPen(outline);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(square);
+            painter.TextAt(p.x + 2.0f, p.y + 2.0f, QString::number(i + 1), font, fill);
+        }
+    });
 }
 
 void TChartRenderer::DrawCAL(const TOptimizationRunState& state, const TAssetGroup& group, const TParameters& params)
@@ -284,27 +319,28 @@ void TChartRenderer::DrawCAL(const TOptimizationRunState& state, const TAssetGro
     const _POINTFLOAT p1 = RiskReturnToXYPixelFloat(state, 0, rf);
     const _POINTFLOAT p2 = RiskReturnToXYPixelFloat(state, group.SharpeOptimumStdDev, group.SharpeOptimumReturn);
 
-    TSmoothPainter painter(Picture);
     const QColor purple150(0x80, 0, 0x80, 150);
     const QPen markOutline(QColor(0x80, 0, 0x80, 255), 2);
     const QFont font = OverlayFont(9);
 
-    if (std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y)) {
-        QLineF line(p1.x, p1.y, p2.x, p2.y);
-        if (ClipToNearRaster(line, Picture.size())) {
-            painter.setPen(QPen(purple150, 1));
-            painter.drawLine(line);
+    PaintOverlay(Picture, PictureVectors, [&](TSmoothPainter& painter) {
+        if (std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y)) {
+            QLineF line(p1.x, p1.y, p2.x, p2.y);
+            if (ClipToNearRaster(line, Picture.size())) {
+                painter.setPen(QPen(purple150, 1));
+                painter.drawLine(line);
+            }
         }
-    }
-    if (Drawable(p1)) {
-        painter.Mark(p1.x - 3.0f, p1.y - 3.0f, purple150, markOutline);
-        painter.TextAt(p1.x + 2.0f, p1.y + 2.0f, QStringLiteral("Rf"), font, purple150);
-    }
-    if (Drawable(p2)) {
-        painter.Mark(p2.x - 3.0f, p2.y - 3.0f, purple150, markOutline);
-        painter.TextAt(p2.x + 3.0f, p2.y + 3.0f, QStringLiteral("ORP"), font, QColor(0, 0, 0, 150));
-        painter.TextAt(p2.x + 2.0f, p2.y + 2.0f, QStringLiteral("ORP"), font, QColor(0xFF, 0xFF, 0xFF, 150));
-    }
+        if (Drawable(p1)) {
+            painter.Mark(p1.x - 3.0f, p1.y - 3.0f, purple150, markOutline);
+            painter.TextAt(p1.x + 2.0f, p1.y + 2.0f, QStringLiteral("Rf"), font, purple150);
+        }
+        if (Drawable(p2)) {
+            painter.Mark(p2.x - 3.0f, p2.y - 3.0f, purple150, markOutline);
+            painter.TextAt(p2.x + 3.0f, p2.y + 3.0f, QStringLiteral("ORP"), font, QColor(0, 0, 0, 150));
+            painter.TextAt(p2.x + 2.0f, p2.y + 2.0f, QStringLiteral("ORP"), font, QColor(0xFF, 0xFF, 0xFF, 150));
+        }
+    });
 }
 
 void TChartRenderer::DrawFrontier(const TOptimizationRunState& state, const TAssetGroup& group)
@@ -372,23 +408,22 @@ void TChartRenderer::DrawExactFrontier(const TOptimizationRunState& state, const
             open = true;
         }
     }
-    TSmoothPainter painter(Picture);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ExactFrontierHalo, ExactFrontierHaloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(line);
-    painter.setPen(QPen(ExactFrontierColor, ExactFrontierWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(line);
-
     const _POINTFLOAT minimum =
         RiskReturnToXYPixelFloat(state, frontier.MinVariance.StdDev, frontier.MinVariance.Return);
-    if (Drawable(minimum))
-        ExactMark(painter, Diamond(minimum.x, minimum.y, 6.0));
-    if (frontier.MaxSharpe) {
-        const _POINTFLOAT best =
-            RiskReturnToXYPixelFloat(state, frontier.MaxSharpe->StdDev, frontier.MaxSharpe->Return);
-        if (Drawable(best))
-            ExactMark(painter, Star(best.x, best.y, 8.5, 3.6));
-    }
+    std::optional<_POINTFLOAT> best;
+    if (frontier.MaxSharpe)
+        best = RiskReturnToXYPixelFloat(state, frontier.MaxSharpe->StdDev, frontier.MaxSharpe->Return);
+    PaintOverlay(Picture, PictureVectors, [&](TSmoothPainter& painter) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(ExactFrontierHalo, ExactFrontierHaloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(line);
+        painter.setPen(QPen(ExactFrontierColor, ExactFrontierWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(line);
+        if (Drawable(minimum))
+            ExactMark(painter, Diamond(minimum.x, minimum.y, 6.0));
+        if (best && Drawable(*best))
+            ExactMark(painter, Star(best->x, best->y, 8.5, 3.6));
+    });
 }
 
 }  // namespace pelmora

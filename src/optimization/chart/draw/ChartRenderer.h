@@ -11,12 +11,19 @@
 // are antialiased. Nothing here
 // raises a floating-point error: a position that is not a finite number, or lies too far
 // outside the raster to matter, is skipped.
+//
+// Everything drawn on the rasters is drawn once more into a vector drawing of each, so that the
+// chart as shown can be saved as SVG with its lines, marks and text as vectors (the density
+// cells as an image).
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/chart/core/ChartGeometry.h"
+#include "optimization/chart/draw/VectorDrawing.h"
 #include "optimization/core/RunState.h"
 #include "optimization/exact/core/ExactFrontier.h"
 
@@ -28,6 +35,26 @@ public:
     QImage ChartBitmap;
     // The picture the chart image shows; null when it shows none.
     QImage Picture;
+    // The same two as drawings.
+    TVectorDrawing ChartBitmapVectors;
+    TVectorDrawing PictureVectors;
+
+    // What the chart image shows, kept to be shown again later.
+    struct TShownPicture {
+        QImage Raster;
+        TVectorDrawing Vectors;
+        bool IsNull() const { return Raster.isNull(); }
+    };
+    TShownPicture ShownPicture() const { return {Picture, PictureVectors}; }
+    void Show(const TShownPicture& shown)
+    {
+        Picture = shown.Raster;
+        PictureVectors = shown.Vectors;
+    }
+
+    // The picture shown as an SVG document of its size in pixels: the lines, marks and text as
+    // vectors, the density cells as an image. Null when there is no picture.
+    QByteArray PictureSvg(const QString& title) const;
 
     // ChartBitmap := imageSize, Picture removed, then the empty chart on ChartBitmap: white
     // background, ten dotted silver grid lines each way with their risk and return labels, and
@@ -45,7 +72,11 @@ public:
     // Shows the off-screen raster as it stands: Picture := a copy of ChartBitmap.
     void ShowChartBitmap();
     // Removes the picture (the image shows nothing until it is drawn again).
-    void ClearPicture() { Picture = QImage(); }
+    void ClearPicture()
+    {
+        Picture = QImage();
+        PictureVectors.Clear();
+    }
 
     // One frontier dot on Picture: a circle in the box (px - 2, H - dy - 2) to (px + 2, H - dy + 2),
     // right and bottom exclusive, filled yellow and outlined by a red pen three pixels wide (which

@@ -1,8 +1,7 @@
 #pragma once
-// The feasible-area chart as an SVG drawing. The chart is a raster (one density cell a pixel,
-// the marks drawn on it), so the drawing holds that very picture, pixel for pixel, as a PNG in an
-// image the picture's size: the window's "Save chart as…" and pelmora-cli's --svg give the same
-// picture as the copy to the clipboard and the PNG, and any SVG viewer shows it.
+// A raster picture as an SVG drawing: the picture itself, pixel for pixel, as a PNG in an image
+// of the picture's size. The chart keeps a drawing of its own (TChartRenderer::PictureSvg); this
+// serves a picture that has none.
 #include <QByteArray>
 #include <QString>
 

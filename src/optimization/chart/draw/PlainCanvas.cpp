@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace pelmora {
 
@@ -15,12 +16,25 @@ void TPlainCanvas::SetPixel(int x, int y, QRgb color)
     reinterpret_cast<QRgb*>(FImage.scanLine(y))[x] = color;
 }
 
+namespace {
+// A pen one pixel wide for the vector drawing, its ends cut square at the end points.
+QPen HairPen(QRgb color)
+{
+    QPen pen{QColor(color), 1.0};
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+}  // namespace
+
 void TPlainCanvas::FillRect(int left, int top, int right, int bottom, QRgb color)
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, FImage.width());
     bottom = std::min(bottom, FImage.height());
+    if (FVectors && right > left && bottom > top)
+        FVectors->fillRect(QRectF(left, top, right - left, bottom - top), QColor(color));
     for (int y = top; y < bottom; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
         std::fill(line + left, line + std::max(left, right), color);
@@ -31,14 +45,34 @@ void TPlainCanvas::FrameRect(int left, int top, int right, int bottom, QRgb colo
 {
     if (right <= left || bottom <= top)
         return;
+    if (FVectors) {
+        // The line runs through the centres of the border's pixels.
+        FVectors->setPen(HairPen(color));
+        FVectors->setBrush(Qt::NoBrush);
+        FVectors->drawRect(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+    }
+    QPainter* vectors = std::exchange(FVectors, nullptr);
     FillRect(left, top, right, top + 1, color);
     FillRect(left, bottom - 1, right, bottom, color);
     FillRect(left, top, left + 1, bottom, color);
     FillRect(right - 1, top, right, bottom, color);
+    FVectors = vectors;
 }
 
 void TPlainCanvas::DottedLine(int x0, int y0, int x1, int y1, QRgb color)
 {
+    if (FVectors && (x0 != x1 || y0 != y1)) {
+        // Dashes one pixel long with gaps of one, from the start pixel's near edge to the end
+        // pixel's (the end excluded), through the centres of the pixels.
+        const QPointF from(x0 + 0.5, y0 + 0.5), to(x1 + 0.5, y1 + 0.5);
+        const QPointF d = to - from;
+        const QPointF half = d / (2 * std::max(std::abs(d.x()), std::abs(d.y())));
+        QPen pen = HairPen(color);
+        pen.setDashPattern({1.0, 1.0});
+        FVectors->setPen(pen);
+        FVectors->setBrush(Qt::NoBrush);
+        FVectors->drawLine(QLineF(from - half, to - half));
+    }
     // Bresenham's walk from the start to the pixel before the end.
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
@@ -71,6 +105,11 @@ void TPlainCanvas::Circle(int left, int top, int right, int bottom, int penWidth
     const double radius = (std::min(right - left, bottom - top) - 1) / 2.0;
     if (radius < 0)
         return;
+    if (FVectors) {
+        FVectors->setPen(QPen(QColor(pen), penWidth));
+        FVectors->setBrush(QColor(brush));
+        FVectors->drawEllipse(QPointF((left + right) / 2.0, (top + bottom) / 2.0), radius, radius);
+    }
     const double half = penWidth / 2.0;
     const int reach = penWidth / 2 + 1;
     for (int y = top - reach; y < bottom + reach; ++y)
@@ -92,6 +131,12 @@ QSize TPlainCanvas::TextExtent(const QString& text, const QFont& font) const
 void TPlainCanvas::TextOutOpaque(int x, int y, const QString& text, const QFont& font, QRgb color, QRgb brush)
 {
     const QFontMetrics fm(font, &FImage);
+    if (FVectors) {
+        FVectors->fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), QColor(brush));
+        FVectors->setFont(font);
+        FVectors->setPen(QColor(color));
+        FVectors->drawText(QPoint(x, y + fm.ascent()), text);
+    }
     QPainter painter(&FImage);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, font.styleStrategy() != QFont::NoAntialias);

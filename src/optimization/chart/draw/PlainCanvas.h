@@ -2,6 +2,9 @@
 // Plain raster drawing on a QImage, without antialiasing and on whole pixels: the operations the
 // chart's empty frame, density and frontier dots are drawn with. Pixels outside the raster are
 // dropped. Text is smoothed as its font asks.
+//
+// Given a painter on a vector drawing of the raster, each operation draws its like there too:
+// the same shape at the same place, as a line, a rectangle, a circle or text.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -9,11 +12,13 @@
 #include <QSize>
 #include <QString>
 
+class QPainter;
+
 namespace pelmora {
 
 class TPlainCanvas {
 public:
-    explicit TPlainCanvas(QImage& image) : FImage(image) {}
+    explicit TPlainCanvas(QImage& image, QPainter* vectors = nullptr) : FImage(image), FVectors(vectors) {}
 
     void SetPixel(int x, int y, QRgb color);
     // Fills the pixels left <= x < right, top <= y < bottom.
@@ -37,6 +42,7 @@ public:
 
 private:
     QImage& FImage;
+    QPainter* FVectors;
 };
 
 }  // namespace pelmora
