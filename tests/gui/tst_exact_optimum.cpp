@@ -3,6 +3,7 @@
 // change, sorted, tinted and copied like the results table; and the exact frontier drawn over
 // the final picture of a run when the parameter asks for it.
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -33,8 +34,8 @@ using namespace pelmora::test;
 namespace {
 
 const QString NotRunYet = QStringLiteral(
-    "The simulation has not run yet in this window: start it on the tab \"Feasible area chart\" to compare its best "
-    "portfolios with the exact ones.");
+    "The simulation has not run on these prices yet in this window: start it on the tab \"Feasible area chart\" to "
+    "compare its best portfolios with the exact ones.");
 
 // A pixel of the exact frontier's colour, whatever the smoothing of its edges: no palette, mark
 // or line of the chart comes near it (the grey palette least of all).
@@ -114,8 +115,9 @@ private slots:
         for (int c = 0; c < 4; ++c)
             captions << list.model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(captions, QStringList({"ID", "Asset", "Exact Min StdDev", "Exact Max Sharpe"}));
-        QCOMPARE(list.model()->rowCount(), 7);
-        QCOMPARE(Column(list, 1).last(), QStringLiteral("Exact StdDev | Sharpe"));
+        QCOMPARE(list.model()->rowCount(), 9);
+        QCOMPARE(Column(list, 1).mid(6),
+                 QStringList({"Exact mean daily return", "Exact daily std. dev.", "Exact Sharpe ratio"}));
         // Each portfolio's weights add up to 100 % (within the rounding of six cells).
         for (int c : {2, 3}) {
             double sum = 0;
@@ -187,8 +189,82 @@ private slots:
                  QStringLiteral("No asset's mean return exceeds the risk-free rate, so there is no maximum-Sharpe "
                                 "(tangency) portfolio.\n") +
                      NotRunYet);
-        QCOMPARE(Column(*w->ExactList(), 3), QStringList(6, QString()));
+        QCOMPARE(Column(*w->ExactList(), 3), QStringList(8, QString()));
         QVERIFY(!Column(*w->ExactList(), 2).contains(QString()));
+    }
+
+    // A run is compared only with the exact optimum of its own parameters; in between the tab
+    // says what the run used.
+    void aRunAtOtherParametersIsNotComparedUntilTheyAreBack()
+    {
+        FillRandomWalk(AssetGroup(), 6, 400, 12);
+        Parameters().FRiskFreeRate = 3.5;
+        TfrmOptimization* w = OpenOptimization();
+        QVERIFY(w);
+        RunOnce(*w);
+        QVERIFY(w->ExactComparisonLabel()->text().startsWith(QStringLiteral("The simulation's best Sharpe ratio")));
+
+        const auto setRate = [this](const QString& rate) {
+            FWindow->actParamters->trigger();
+            auto* parameters = qobject_cast<TfrmParameters*>(FWindow->MdiArea()->activeSubWindow()->widget());
+            QVERIFY(parameters);
+            parameters->edit_RiskFreeRate->setText(rate);
+            QTest::mouseClick(parameters->btnOK, Qt::LeftButton);
+        };
+        setRate(QStringLiteral("0"));
+        QCOMPARE(Parameters().FRiskFreeRate, 0.0);
+        QCOMPARE(w->ExactComparisonLabel()->text(),
+                 QStringLiteral("The simulation's last run used a risk-free rate of 3.5% and 360 days per year, not "
+                                "the 0% and 360 in force now: a new run will compare its best portfolios with the "
+                                "exact ones."));
+        // The table shows the exact optimum at the rate in force.
+        QCOMPARE(w->ExactLongOnlyFrontier().RiskFreeRate, 0.0);
+
+        setRate(QStringLiteral("3.5"));
+        QVERIFY2(w->ExactComparisonLabel()->text().startsWith(QStringLiteral("The simulation's best Sharpe ratio")),
+                 qPrintable(w->ExactComparisonLabel()->text()));
+    }
+
+    // "Draw exact long-only frontier" changed after a run draws the run's final picture again at
+    // once, without the line or with it, in the window and in the drawing it saves.
+    void theFrontierOptionRedrawsTheFinalPictureAtOnce()
+    {
+        FillRandomWalk(AssetGroup(), 8, 500, 4);
+        Parameters().FColorPalette = 2;  // grey: nothing of the density comes near the frontier's colour
+        TfrmOptimization* w = OpenOptimization();
+        QVERIFY(w);
+        RunOnce(*w);
+        const QImage withLine = w->Renderer().Picture;
+        QVERIFY(CountFrontierPixels(withLine) > 100);
+        const QByteArray svgWithLine = w->Renderer().PictureSvg(QStringLiteral("t"));
+
+        const auto setOption = [this](bool on) {
+            FWindow->actParamters->trigger();
+            auto* parameters = qobject_cast<TfrmParameters*>(FWindow->MdiArea()->activeSubWindow()->widget());
+            QVERIFY(parameters);
+            parameters->chk_DrawLongOnlyFrontier->setChecked(on);
+            QTest::mouseClick(parameters->btnOK, Qt::LeftButton);
+        };
+        setOption(false);
+        QVERIFY(!Parameters().FDrawLongOnlyFrontier);
+        const QImage without = w->Renderer().Picture;
+        QVERIFY(!without.isNull());
+        QCOMPARE(CountFrontierPixels(without), 0);
+        QVERIFY(w->Renderer().PictureSvg(QStringLiteral("t")).size() < svgWithLine.size());
+        // The rest of the picture is the run's: its density, marks and line are all there.
+        QCOMPARE(without.size(), withLine.size());
+        QVERIFY(without != w->Renderer().ChartBitmap);
+
+        setOption(true);
+        QCOMPARE(w->Renderer().Picture, withLine);
+        QCOMPARE(w->Renderer().PictureSvg(QStringLiteral("t")), svgWithLine);
+
+        // After a resize the picture is gone; the option has nothing to draw on.
+        w->parentWidget()->resize(w->parentWidget()->size() + QSize(30, 20));
+        QTest::qWait(10);
+        QVERIFY(w->Renderer().Picture.isNull());
+        setOption(false);
+        QVERIFY(w->Renderer().Picture.isNull());
     }
 
     void dataWithoutAnExactOptimumSayWhy()
@@ -224,8 +300,8 @@ private slots:
         ClickHeader(list, 1);  // descending by name
         QCOMPARE(list.Tag(), -2);
         QCOMPARE(list.SortArrow(1), -1);
-        QCOMPARE(Column(list, 1),
-                 QStringList({"Exact StdDev | Sharpe", "Asset 5", "Asset 4", "Asset 3", "Asset 2", "Asset 1"}));
+        QCOMPARE(Column(list, 1), QStringList({"Exact Sharpe ratio", "Exact mean daily return", "Exact daily std. dev.",
+                                               "Asset 5", "Asset 4", "Asset 3", "Asset 2", "Asset 1"}));
         const QColor tint(0xE6, 0xEC, 0xC0);
         QCOMPARE(list.model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), tint);
         QVERIFY(!list.model()->index(0, 2).data(Qt::BackgroundRole).isValid());
@@ -233,9 +309,9 @@ private slots:
         // The pop-up menu's copy command copies the table of the tab shown, in its order.
         w->Copycompositiontable1Click();
         const QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), 8);  // header, six rows, and the empty text after the last line end
+        QCOMPARE(lines.size(), 10);  // header, eight rows, and the empty text after the last line end
         QCOMPARE(lines[0], QStringLiteral("ID\tAsset\tExact Min StdDev\tExact Max Sharpe"));
-        for (int r = 0; r < 6; ++r) {
+        for (int r = 0; r < 8; ++r) {
             QStringList cells;
             for (int c = 0; c < 4; ++c)
                 cells << list.model()->index(r, c).data().toString();

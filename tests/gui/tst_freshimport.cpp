@@ -16,7 +16,9 @@
 #include "app/frm_main.h"
 #include "model/AssetGroup.h"
 #include "model/BasicParams.h"
+#include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/results/window/ReportListView.h"
+#include "optimization/window/RiskReturnImage.h"
 #include "optimization/window/frm_optimization.h"
 #include "support/GuiTestSupport.h"
 #include "windows/BrowseGridModel.h"
@@ -148,6 +150,66 @@ private slots:
         QCOMPARE(now.Assets, (QStringList{"Corn", "Wheat", "Rice"}));
         QCOMPARE(now.Title, QStringLiteral("'Rice' historical prices"));
         QVERIFY(now.Prices.startsWith(QStringLiteral("Dates\\Prices\tCorn\tWheat\tRice\r\n")));
+    }
+
+    // Every part of an open optimisation window shows the new workbook after an import: the empty
+    // chart with its bounds, an empty results table, its exact optimum, and a line that says so;
+    // the next run simulates it.
+    void anOpenOptimisationWindowShowsTheNewWorkbookThroughout()
+    {
+        Import("first.csv",
+               "Date,A,B,C\n"
+               "2024-01-02,100,50,20\n2024-01-03,101,49,21\n2024-01-04,99,51,20.5\n"
+               "2024-01-05,102,50.5,21.5\n2024-01-08,103,50,21\n2024-01-09,101.5,52,22\n");
+        auto* w = OpenChild<TfrmOptimization>(FWindow->actOptimizePortfolio);
+        QVERIFY(w);
+        {
+            TMessageBoxRecorder boxes;
+            QTimer::singleShot(0, this, [w] { QTest::mouseClick(w->StartButton(), Qt::LeftButton); });
+            QTest::mouseClick(w->StartButton(), Qt::LeftButton);  // runs until the Stop click
+            QVERIFY(boxes.Boxes().empty());
+        }
+        QCOMPARE(TableRows(w->ResultsList()).size(), 4);
+        const QImage afterRun = w->Renderer().Picture;
+        QVERIFY(!afterRun.isNull());
+
+        Import("second.csv",
+               "Date,Corn,Wheat,Rice,Soy\n"
+               "2023-06-01,5,6,7,8\n2023-06-02,5.5,6.1,7.5,8.2\n2023-06-05,5.25,6.25,7.2,8.1\n"
+               "2023-06-06,5.4,6.3,7.1,8.4\n2023-06-07,5.6,6.2,7.4,8.3\n2023-06-08,5.5,6.6,7.3,8.6\n"
+               "2023-06-09,5.7,6.5,7.6,8.5\n");
+        // The chart: empty, with the new workbook's bounds.
+        TOptimizationRunState fresh;
+        LoadImageBasicParameters_Markowitz(fresh, AssetGroup(), w->Image()->width(), w->Image()->height());
+        QCOMPARE(w->RunState().ChartMinY, fresh.ChartMinY);
+        QCOMPARE(w->RunState().ChartMaxY, fresh.ChartMaxY);
+        QCOMPARE(w->RunState().ChartMaxX, fresh.ChartMaxX);
+        QVERIFY(!w->Renderer().Picture.isNull());
+        QCOMPARE(w->Renderer().Picture, w->Renderer().ChartBitmap);  // no density, marks or lines
+        // The results table is empty; the exact tab shows the new assets and compares nothing.
+        QCOMPARE(w->ResultsList()->model()->columnCount(), 0);
+        QCOMPARE(w->ResultsList()->model()->rowCount(), 0);
+        const QStringList exact = TableRows(w->ExactList());
+        QVERIFY2(!exact.isEmpty() && exact.first().contains(QStringLiteral("|Corn|")), qPrintable(exact.join('\n')));
+        QVERIFY2(w->ExactComparisonLabel()->text().contains(QStringLiteral("has not run on these prices yet")),
+                 qPrintable(w->ExactComparisonLabel()->text()));
+        // The line on the chart's bar.
+        QCOMPARE(w->StatusLabel()->text(), QStringLiteral("New prices were loaded; the next run will use them."));
+
+        // Start simulates the new workbook, and the line gives way to the run.
+        {
+            TMessageBoxRecorder boxes;
+            QTimer::singleShot(0, this, [w] { QTest::mouseClick(w->StartButton(), Qt::LeftButton); });
+            QTest::mouseClick(w->StartButton(), Qt::LeftButton);
+            QVERIFY(boxes.Boxes().empty());
+        }
+        QCOMPARE(w->StatusLabel()->text(), QString());
+        const QStringList rows = TableRows(w->ResultsList());
+        QCOMPARE(rows.size(), 5);
+        QVERIFY2(rows[0].startsWith(QStringLiteral("1|Corn|")) && rows[3].startsWith(QStringLiteral("4|Soy|")),
+                 qPrintable(rows.join('\n')));
+        QVERIFY(
+            w->ExactComparisonLabel()->text().contains(QStringLiteral("The simulation's least standard deviation")));
     }
 
     void aFreshImportLeavesNoOptimumOfTheOldWorkbook()

@@ -16,7 +16,6 @@
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/chart/core/ChartGeometry.h"
-#include "optimization/chart/draw/PictureSvg.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
@@ -35,6 +34,9 @@ namespace pelmora {
 namespace {
 constexpr QSize ClientSize(784, 495);
 constexpr QSize PagesDesignSize(768, 479);
+
+// On the chart's bar after an import, until the next run starts.
+constexpr const char* NewPricesText = "New prices were loaded; the next run will use them.";
 
 // A filled rectangle without outline.
 class TFilledShape : public QWidget {
@@ -222,14 +224,20 @@ void TfrmOptimization::FormShow()
     // The empty chart with its grid and labels. Bounds that cannot be computed (one asset, or
     // all means equal) are reported; the window opens all the same, with an empty image.
     try {
-        LoadImageBasicParameters_Markowitz(FRunState, FGroup, img_RiskReturnGraph->width(),
-                                           img_RiskReturnGraph->height());
-        FRenderer.ClearImageAndDrawBasicFeatures(FRunState, FParams, img_RiskReturnGraph->size());
-        FRenderer.ShowChartBitmap();
-        ShowPicture();
+        DrawEmptyChart();
     } catch (const std::exception& e) {
         ShowErrorBox(this, QString::fromStdString(e.what()));
     }
+}
+
+void TfrmOptimization::DrawEmptyChart()
+{
+    FRenderer.ClearPicture();
+    ShowPicture();
+    LoadImageBasicParameters_Markowitz(FRunState, FGroup, img_RiskReturnGraph->width(), img_RiskReturnGraph->height());
+    FRenderer.ClearImageAndDrawBasicFeatures(FRunState, FParams, img_RiskReturnGraph->size());
+    FRenderer.ShowChartBitmap();
+    ShowPicture();
 }
 
 void TfrmOptimization::ShowPicture() { img_RiskReturnGraph->update(); }
@@ -250,6 +258,7 @@ void TfrmOptimization::resizeEvent(QResizeEvent* event)
     // The picture no longer fits the image; it stays empty until the next redraw.
     if (FShown && event->oldSize().isValid() && event->oldSize() != event->size()) {
         FRenderer.ClearPicture();
+        FFinalPicture = {};
         ShowPicture();
     }
 }
@@ -266,6 +275,8 @@ void TfrmOptimization::btn_StartDrawingClick()
                         TBoxIcon::Warning);
             return;
         }
+        lbl_Status->clear();
+        FFinalPicture = {};
         try {
             const TSimulationRunningScope running;
             FeasibleArea_Markowitz_DrawingSequence();
@@ -274,12 +285,39 @@ void TfrmOptimization::btn_StartDrawingClick()
             return;
         }
     }
-    if (FParams.FDrawShortSalesFrontier)
-        DrawFrontier();
-    // Over the final picture of the run, on top of everything else; the Stop click's drawing
-    // would be replaced by that picture at once.
-    if (!stopRequest && FParams.FDrawLongOnlyFrontier)
-        DrawLongOnlyFrontier();
+    if (stopRequest) {
+        // The run's final redraw replaces this drawing at once; the click that started the run
+        // draws the frontiers over the final picture.
+        if (FParams.FDrawShortSalesFrontier)
+            DrawFrontier();
+        return;
+    }
+    FFinalPicture = FRenderer.ShownPicture();
+    FRunFrontier = FExactFrontier;
+    ShowFinalPicture();
+}
+
+void TfrmOptimization::ShowFinalPicture()
+{
+    FRenderer.Show(FFinalPicture);
+    FShortSalesFrontierShown = FParams.FDrawShortSalesFrontier;
+    FLongOnlyFrontierShown = FParams.FDrawLongOnlyFrontier;
+    if (FShortSalesFrontierShown)
+        FRenderer.DrawFrontier(FRunState, FGroup);
+    // Over everything else.
+    if (FLongOnlyFrontierShown)
+        FRenderer.DrawExactFrontier(FRunState, FRunFrontier);
+    ShowPicture();
+}
+
+void TfrmOptimization::ParametersChanged()
+{
+    RefreshExactOptimum();
+    if (FRunState.SimulationRunning || FFinalPicture.IsNull())
+        return;
+    if (FShortSalesFrontierShown != FParams.FDrawShortSalesFrontier ||
+        FLongOnlyFrontierShown != FParams.FDrawLongOnlyFrontier)
+        ShowFinalPicture();
 }
 
 void TfrmOptimization::FeasibleArea_Markowitz_DrawingSequence()
@@ -302,14 +340,24 @@ void TfrmOptimization::DrawFrontier()
 void TfrmOptimization::CopyResultsToListView()
 {
     listview_Results->SetTable(ResultsTableColumns(), ResultsTableRows(FGroup));
-    FSimulatedOptima = TSimulatedOptima{FGroup.SharpeOptimum, FGroup.StdDevOptimum};
+    FSimulatedOptima =
+        TSimulatedOptima{FGroup.SharpeOptimum, FGroup.StdDevOptimum, FParams.FRiskFreeRate, FParams.FDaysPerYear};
     RefreshExactOptimum();
 }
 
 void TfrmOptimization::WorkbookReplaced()
 {
     FSimulatedOptima.reset();
+    FFinalPicture = {};
+    FRunFrontier = {};
+    listview_Results->SetTable({}, {});
     RefreshExactOptimum();
+    try {
+        DrawEmptyChart();
+    } catch (const std::exception&) {
+        // Prices whose bounds cannot be computed leave the image empty; Start reports why.
+    }
+    lbl_Status->setText(QString::fromUtf8(NewPricesText));
 }
 
 void TfrmOptimization::DrawLongOnlyFrontier()
@@ -322,7 +370,7 @@ void TfrmOptimization::RefreshExactOptimum()
 {
     FExactFrontier = ExactFrontier(FGroup, FParams);
     std::string text;
-    for (const std::string& sentence : ExactOptimumSentences(FExactFrontier, FSimulatedOptima))
+    for (const std::string& sentence : ExactOptimumSentences(FExactFrontier, FSimulatedOptima, FParams))
         text += (text.empty() ? "" : "\n") + sentence;
     lbl_ExactComparison->setText(QString::fromStdString(text));
     if (FExactFrontier.Ok())
@@ -348,9 +396,8 @@ void TfrmOptimization::Copycharttoclipboard1Click()
 
 void TfrmOptimization::Savechartas1Click()
 {
-    const QImage picture = FRenderer.Picture;
-    SaveChartAs(this, QStringLiteral("feasible-portfolios"), picture,
-                [&picture] { return PictureAsSvg(picture, QStringLiteral("Feasible portfolios")); });
+    SaveChartAs(this, QStringLiteral("feasible-portfolios"), FRenderer.Picture,
+                [this] { return FRenderer.PictureSvg(QStringLiteral("Feasible portfolios")); });
 }
 
 void TfrmOptimization::Savetableas1Click()

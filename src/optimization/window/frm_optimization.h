@@ -48,10 +48,14 @@ public:
     // Computes the exact long-only frontier anew from the asset group and the parameters and
     // refills the tab "Exact optimum".
     void RefreshExactOptimum();
-    // The parameter set has changed (the risk-free rate moves the maximum-Sharpe portfolio).
-    void ParametersChanged() { RefreshExactOptimum(); }
-    // Another workbook was imported: the tab "Exact optimum" shows the new assets' exact optimum,
-    // with no comparison until a run of them has found its own optima.
+    // The parameter set has changed: the risk-free rate moves the maximum-Sharpe portfolio, and
+    // the final picture of the last run is drawn again with the frontiers the parameters now ask
+    // for.
+    void ParametersChanged();
+    // Another workbook was imported: the whole window shows the new prices, none of the last
+    // run's. The empty chart with their bounds, an empty results table, their exact optimum
+    // with no comparison until a run of them has found its own optima, and a line on the chart's
+    // bar that says a run will use them.
     void WorkbookReplaced();
 
     const TOptimizationRunState& RunState() const { return FRunState; }
@@ -84,6 +88,11 @@ private:
     void BuildControls();
     void FormShow();
     void ShowPicture();
+    // The chart bounds of the loaded assets and the empty chart with them. A failure to compute
+    // the bounds leaves the image empty and is rethrown.
+    void DrawEmptyChart();
+    // The final picture of the last run with the frontiers the parameters ask for over it.
+    void ShowFinalPicture();
     // The table the pop-up menu's copy command copies: the exact optimum's on its tab, the
     // results table everywhere else.
     TReportListView* ShownTable() const;
@@ -95,8 +104,16 @@ private:
     std::unique_ptr<TOptimizationRunHost> FHost;
     bool FShown = false;
     TExactFrontier FExactFrontier;
-    // The optima of this window's last run; none before its first run.
+    // The optima of this window's last run; none before its first run on the prices loaded.
     std::optional<TSimulatedOptima> FSimulatedOptima;
+    // The picture the last run ended with, before any frontier was drawn over it, and the exact
+    // frontier of the run's parameters: what it takes to draw the final picture again. Null
+    // once the picture is gone (a resize, another run, other prices).
+    TChartRenderer::TShownPicture FFinalPicture;
+    TExactFrontier FRunFrontier;
+    // The frontiers drawn over the final picture shown.
+    bool FShortSalesFrontierShown = false;
+    bool FLongOnlyFrontierShown = false;
 
     QTabWidget* pages_Portfolio = nullptr;
     QWidget* tab_FeasibleArea = nullptr;

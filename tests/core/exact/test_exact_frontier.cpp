@@ -236,6 +236,14 @@ TEST(ExactFrontier, PricesThatMakeASingularMatrixAreRefusedWithTheirCause)
     auto few = GroupFromPrices({Prices(4, 1e-3, 0.01, 0), Prices(4, 2e-3, 0.02, 1), Prices(4, 1e-3, 0.015, 2)});
     EXPECT_EQ(ExactFrontier(*few, params).Error,
               "The covariance matrix is singular: 3 assets need at least 5 observations, but only 4 are loaded.");
+    // Counts are grouped as everywhere else in the program.
+    std::vector<std::vector<double>> many;
+    for (int i = 0; i < 1200; ++i)
+        many.push_back(Prices(5, 1e-3, 0.01, i));
+    auto wide = GroupFromPrices(many);
+    EXPECT_EQ(ExactFrontier(*wide, params).Error,
+              "The covariance matrix is singular: 1,200 assets need at least 1,202 observations, but only 5 are "
+              "loaded.");
     auto enough = GroupFromPrices({Prices(5, 1e-3, 0.01, 0), Prices(5, 2e-3, 0.02, 1), Prices(5, 1e-3, 0.015, 2)});
     EXPECT_TRUE(ExactFrontier(*enough, params).Ok()) << ExactFrontier(*enough, params).Error;
 

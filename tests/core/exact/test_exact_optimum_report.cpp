@@ -24,14 +24,21 @@ const TFormatSettings English = TFormatSettings::English();
 TExactFrontier MadeUpFrontier()
 {
     TExactFrontier f;
+    f.RiskFreeRate = 0.0001;
     f.MinVariance.Weights = {0.8, 0.2, 0.0};
+    f.MinVariance.Return = 0.00041;
     f.MinVariance.StdDev = 0.006121;
     TExactTangency t;
     t.Weights = {0.0, 0.25, 0.75};
+    t.Return = 0.000927;
+    t.StdDev = 0.0150912;
     t.Sharpe = 0.0548;
     f.MaxSharpe = t;
     return f;
 }
+
+// The parameters of a run, and those in force.
+const TParameters Defaults;
 
 }  // namespace
 
@@ -58,19 +65,25 @@ TEST(ExactOptimumReport, TableHasTheFormOfTheResultsTable)
               "1\tAlpha Fund\t80.00%\t0.00%\r\n"
               "2\tB\t20.00%\t25.00%\r\n"
               "3\tC\t0.00%\t75.00%\r\n"
-              "3\tExact StdDev | Sharpe\t0.61%\t0.05\r\n");
+              "3\tExact mean daily return\t0.0410%\t0.0927%\r\n"
+              "3\tExact daily std. dev.\t0.6121%\t1.5091%\r\n"
+              "3\tExact Sharpe ratio\t0.05065\t0.05480\r\n");
 
     const auto german = ExactOptimumRows(*group, f, TFormatSettings::German());
     EXPECT_EQ(german[0].SubItems, (std::vector<std::string>{"Alpha Fund", "80,00%", "0,00%"}));
-    EXPECT_EQ(german[3].SubItems, (std::vector<std::string>{"Exact StdDev | Sharpe", "0,61%", "0,05"}));
+    EXPECT_EQ(german[4].SubItems, (std::vector<std::string>{"Exact daily std. dev.", "0,6121%", "1,5091%"}));
+    EXPECT_EQ(german[5].SubItems, (std::vector<std::string>{"Exact Sharpe ratio", "0,05065", "0,05480"}));
 
     // Without a maximum-Sharpe portfolio its column is blank; an error leaves no rows at all.
     f.MaxSharpe.reset();
     const auto rows = ExactOptimumRows(*group, f, English);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 6u);
     for (const TListRow& row : rows)
         EXPECT_EQ(row.SubItems[2], "") << row.SubItems[0];
-    EXPECT_EQ(rows[3].SubItems[1], "0.61%");
+    EXPECT_EQ(rows[4].SubItems[1], "0.6121%");
+    // A portfolio without risk has no Sharpe ratio to show.
+    f.MinVariance.StdDev = 0.0;
+    EXPECT_EQ(ExactOptimumRows(*group, f, English)[5].SubItems[1], "");
     f.Error = "The covariance matrix is singular.";
     EXPECT_TRUE(ExactOptimumRows(*group, f, English).empty());
 }
@@ -82,12 +95,37 @@ TEST(ExactOptimumReport, TableOfAComputedFrontierShowsItsPortfolios)
     ASSERT_TRUE(f.Ok()) << f.Error;
     ASSERT_TRUE(f.MaxSharpe);
     const auto rows = ExactOptimumRows(*group, f, English);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 5u);
     // Two assets: the minimum-variance weight of A is (9 - 1) / (4 + 9 - 2) = 8/11.
     EXPECT_EQ(rows[0].SubItems[1], "72.73%");
     EXPECT_EQ(rows[1].SubItems[1], "27.27%");
-    EXPECT_EQ(rows[2].SubItems[1], OptimumStdDevText(f.MinVariance.StdDev, English));
-    EXPECT_EQ(rows[2].SubItems[2], OptimumSharpeText(f.MaxSharpe->Sharpe, English));
+    EXPECT_EQ(rows[2].SubItems[1], FormatN(f.MinVariance.Return * 100, 4, English) + "%");
+    EXPECT_EQ(rows[3].SubItems[1], FormatN(f.MinVariance.StdDev * 100, 4, English) + "%");
+    EXPECT_EQ(rows[3].SubItems[2], FormatN(f.MaxSharpe->StdDev * 100, 4, English) + "%");
+    // The Sharpe ratio with four significant digits, as the sentences need it.
+    const std::string sharpe = rows[4].SubItems[2];
+    double value = 0;
+    ASSERT_TRUE(TryParseFloat(sharpe, value, English)) << sharpe;
+    EXPECT_NEAR(value, f.MaxSharpe->Sharpe, 5e-4 * f.MaxSharpe->Sharpe) << sharpe;
+    EXPECT_EQ(std::count_if(sharpe.begin(), sharpe.end(), [](char c) { return c >= '1' && c <= '9'; }) +
+                  std::count(sharpe.begin() + sharpe.find_first_of("123456789"), sharpe.end(), '0'),
+              4)
+        << sharpe;
+}
+
+TEST(ExactOptimumReport, SharpeRatiosShowFourSignificantDigits)
+{
+    auto group = MakeGroup({1e-3, 2e-3, 3e-3}, {4e-4, 0, 0, 0, 9e-4, 0, 0, 0, 16e-4});
+    TExactFrontier f = MadeUpFrontier();
+    const struct {
+        double sharpe;
+        const char* text;
+    } cases[] = {{0.0961234, "0.09612"}, {1.23456, "1.235"},       {12.3456, "12.35"},
+                 {0.0999996, "0.1000"},  {-0.0123456, "-0.01235"}, {0.0, "0.000"}};
+    for (const auto& c : cases) {
+        f.MaxSharpe->Sharpe = c.sharpe;
+        EXPECT_EQ(ExactOptimumRows(*group, f, English).back().SubItems[2], c.text) << c.sharpe;
+    }
 }
 
 TEST(ExactOptimumReport, SentencesCompareTheSimulationsBestWithTheExactOptimum)
@@ -131,13 +169,14 @@ TEST(ExactOptimumReport, SentencesCompareTheSimulationsBestWithTheExactOptimum)
     };
     const TExactFrontier f = MadeUpFrontier();
     for (const auto& c : cases)
-        EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{c.sharpe, c.stdDev}, English), c.sentences) << c.name;
+        EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{c.sharpe, c.stdDev}, Defaults, English), c.sentences)
+            << c.name;
 
-    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0512, 0.006421}, TFormatSettings::German()),
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0512, 0.006421}, Defaults, TFormatSettings::German()),
               (std::vector<std::string>{
                   "The simulation's best Sharpe ratio, 0,0512, is 93,4% of the exact maximum, 0,0548.",
                   "The simulation's least standard deviation, 0,6421%, is 4,9% above the exact minimum, 0,6121%."}));
-    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0548, 0.006121}, TFormatSettings::German()).back(),
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0548, 0.006121}, Defaults, TFormatSettings::German()).back(),
               "The simulation's least standard deviation, 0,6121%, matches the exact minimum to within 0,0001%.");
 }
 
@@ -145,29 +184,59 @@ TEST(ExactOptimumReport, NotesErrorsAndARunStillToComeAreSaidPlainly)
 {
     TExactFrontier f = MadeUpFrontier();
     const std::string notRun =
-        "The simulation has not run yet in this window: start it on the tab \"Feasible area "
-        "chart\" to compare its best portfolios with the exact ones.";
-    EXPECT_EQ(ExactOptimumSentences(f, std::nullopt, English), std::vector<std::string>{notRun});
+        "The simulation has not run on these prices yet in this window: start it on the tab \"Feasible "
+        "area chart\" to compare its best portfolios with the exact ones.";
+    EXPECT_EQ(ExactOptimumSentences(f, std::nullopt, Defaults, English), std::vector<std::string>{notRun});
 
     // No maximum-Sharpe portfolio: the note says why, and only the risk is compared.
     f.MaxSharpe.reset();
     f.Notes = {
         "No asset's mean return exceeds the risk-free rate, so there is no maximum-Sharpe (tangency) "
         "portfolio."};
-    EXPECT_EQ(ExactOptimumSentences(f, std::nullopt, English), (std::vector<std::string>{f.Notes[0], notRun}));
-    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.01, 0.006421}, English),
+    EXPECT_EQ(ExactOptimumSentences(f, std::nullopt, Defaults, English),
+              (std::vector<std::string>{f.Notes[0], notRun}));
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.01, 0.006421}, Defaults, English),
               (std::vector<std::string>{
                   f.Notes[0],
                   "The simulation's least standard deviation, 0.6421%, is 4.9% above the exact minimum, 0.6121%."}));
 
     // An asset without risk: the exact minimum is 0.
     f.MinVariance.StdDev = 0.0;
-    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.01, 0.00001}, English).back(),
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.01, 0.00001}, Defaults, English).back(),
               "The simulation's least standard deviation, 0.0010%, is above the exact minimum, 0.0000%.");
-    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.01, 0.0}, English).back(),
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.01, 0.0}, Defaults, English).back(),
               "The simulation's least standard deviation, 0.0000%, matches the exact minimum, 0.0000%.");
 
     f.Error = "The covariance matrix is singular: assets \"A\" and \"B\" have identical returns.";
-    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.05, 0.006}, English),
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.05, 0.006}, Defaults, English),
               (std::vector<std::string>{"There is no exact long-only optimum for these data.", f.Error}));
+}
+
+TEST(ExactOptimumReport, ARunAtOtherParametersIsNotCompared)
+{
+    const TExactFrontier f = MadeUpFrontier();
+    TParameters inForce;
+    inForce.FRiskFreeRate = 0.0;
+    inForce.FDaysPerYear = 360;
+    const std::string stale =
+        "The simulation's last run used a risk-free rate of 3.5% and 360 days per year, not the 0% and 360 in "
+        "force now: a new run will compare its best portfolios with the exact ones.";
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0512, 0.006421, 3.5, 360}, inForce, English),
+              std::vector<std::string>{stale});
+
+    // The days per year alone count too, and the notes still come first.
+    TExactFrontier noted = f;
+    noted.Notes = {"A note."};
+    inForce.FRiskFreeRate = 3.5;
+    inForce.FDaysPerYear = 1000;
+    EXPECT_EQ(ExactOptimumSentences(noted, TSimulatedOptima{0.0512, 0.006421, 3.5, 360}, inForce, English),
+              (std::vector<std::string>{
+                  "A note.",
+                  "The simulation's last run used a risk-free rate of 3.5% and 360 days per year, not the 3.5% and "
+                  "1,000 in force now: a new run will compare its best portfolios with the exact ones."}));
+
+    // Back to the run's parameters: compared again.
+    inForce.FDaysPerYear = 360;
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0512, 0.006421, 3.5, 360}, inForce, English).front(),
+              "The simulation's best Sharpe ratio, 0.0512, is 93.4% of the exact maximum, 0.0548.");
 }

@@ -8,6 +8,7 @@
 #include <Eigen/Dense>
 
 #include "model/FloatErrors.h"
+#include "model/NumberFormat.h"
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/exact/core/CriticalLine.h"
 #include "optimization/exact/core/ExactFrontierChecks.h"
@@ -24,7 +25,7 @@ std::string ListOfAssets(const std::vector<std::string>& names, const std::vecto
     for (std::size_t i = 0; i < assets.size() && i < shown; ++i)
         parts.push_back(AssetLabel(names, assets[i]));
     if (assets.size() > shown + 1)
-        parts.push_back(std::to_string(assets.size() - shown) + " others");
+        parts.push_back(FormatN(double(assets.size() - shown), 0) + " others");
     else if (assets.size() == shown + 1)
         parts.push_back(AssetLabel(names, assets.back()));
     std::string text;

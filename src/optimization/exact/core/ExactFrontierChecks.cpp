@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "model/NumberFormat.h"
+
 namespace pelmora {
 
 namespace {
@@ -141,8 +143,8 @@ std::string CheckObservationCount(const TAssetGroup& group)
     // T prices give T - 1 returns, whose deviations from their mean span at most T - 2
     // dimensions.
     if (observations > 0 && int64_t(observations) < int64_t(n) + 2)
-        return "The covariance matrix is singular: " + std::to_string(n) + " assets need at least " +
-               std::to_string(int64_t(n) + 2) + " observations, but only " + std::to_string(observations) +
+        return "The covariance matrix is singular: " + FormatN(n, 0) + " assets need at least " +
+               FormatN(double(int64_t(n) + 2), 0) + " observations, but only " + FormatN(observations, 0) +
                " are loaded.";
     return {};
 }

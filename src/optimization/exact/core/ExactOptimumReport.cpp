@@ -1,5 +1,6 @@
 #include "optimization/exact/core/ExactOptimumReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,18 +10,57 @@ namespace pelmora {
 
 std::vector<TListColumn> ExactOptimumColumns() { return OptimumTableColumns("Exact Min StdDev", "Exact Max Sharpe"); }
 
+namespace {
+
+std::string SharpeText(double sharpe, const TFormatSettings& fs) { return FormatN(sharpe, 4, fs); }
+std::string StdDevText(double stdDev, const TFormatSettings& fs) { return FormatN(stdDev * 100, 4, fs) + "%"; }
+std::string ReturnText(double ret, const TFormatSettings& fs) { return FormatN(ret * 100, 4, fs) + "%"; }
+
+// A number with `digits` significant digits (0.09612, 1.235, 12.35).
+std::string SignificantText(double value, int digits, const TFormatSettings& fs)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return FormatN(value, digits - 1, fs);
+    const auto decimalsFor = [digits](double v) {
+        return std::clamp(digits - 1 - int(std::floor(std::log10(std::abs(v)))), 0, 15);
+    };
+    int decimals = decimalsFor(value);
+    // Rounding can carry into a new leading digit (0.099996 to 0.1000): one decimal fewer then.
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    if (rounded != 0.0 && decimalsFor(rounded) < decimals)
+        decimals = decimalsFor(rounded);
+    return FormatN(value, decimals, fs);
+}
+
+// The Sharpe ratio of a frontier portfolio at the frontier's rate; blank without risk.
+std::string PortfolioSharpeText(const TExactPortfolio& p, double rf, const TFormatSettings& fs)
+{
+    if (!(p.StdDev > 0.0))
+        return {};
+    return SignificantText((p.Return - rf) / p.StdDev, 4, fs);
+}
+
+}  // namespace
+
 std::vector<TListRow> ExactOptimumRows(const TAssetGroup& group, const TExactFrontier& frontier,
                                        const TFormatSettings& fs)
 {
     if (!frontier.Ok())
         return {};
-    const TOptimumColumn minStdDev{&frontier.MinVariance.Weights, OptimumStdDevText(frontier.MinVariance.StdDev, fs)};
-    TOptimumColumn maxSharpe;
-    if (frontier.MaxSharpe) {
-        maxSharpe.Weights = &frontier.MaxSharpe->Weights;
-        maxSharpe.Summary = OptimumSharpeText(frontier.MaxSharpe->Sharpe, fs);
-    }
-    return OptimumTableRows(group, minStdDev, maxSharpe, "Exact StdDev | Sharpe", fs);
+    const TExactPortfolio& minimum = frontier.MinVariance;
+    const TExactTangency* best = frontier.MaxSharpe ? &*frontier.MaxSharpe : nullptr;
+    TOptimumColumn minStdDev{&minimum.Weights, ReturnText(minimum.Return, fs)};
+    TOptimumColumn maxSharpe{best ? &best->Weights : nullptr, best ? ReturnText(best->Return, fs) : std::string()};
+    std::vector<TListRow> rows = OptimumTableRows(group, minStdDev, maxSharpe, "Exact mean daily return", fs);
+    const std::string n = rows.back().Caption;
+    rows.push_back({n,
+                    {"Exact daily std. dev.", StdDevText(minimum.StdDev, fs),
+                     best ? StdDevText(best->StdDev, fs) : std::string()}});
+    rows.push_back({n,
+                    {"Exact Sharpe ratio", PortfolioSharpeText(minimum, frontier.RiskFreeRate, fs),
+                     best ? SignificantText(best->Sharpe, 4, fs) : std::string()}});
+    return rows;
 }
 
 namespace {
@@ -45,9 +85,6 @@ std::optional<std::string> PercentApartFrom(double percent, double reference, co
     }
     return std::nullopt;
 }
-
-std::string SharpeText(double sharpe, const TFormatSettings& fs) { return FormatN(sharpe, 4, fs); }
-std::string StdDevText(double stdDev, const TFormatSettings& fs) { return FormatN(stdDev * 100, 4, fs) + "%"; }
 
 // A run that evaluated no portfolio leaves the optima at their starting values.
 bool Found(double optimum) { return std::isfinite(optimum) && std::abs(optimum) < std::numeric_limits<double>::max(); }
@@ -81,15 +118,25 @@ std::string StdDevSentence(double simulated, double exact, const TFormatSettings
 
 std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
                                                const std::optional<TSimulatedOptima>& simulated,
-                                               const TFormatSettings& fs)
+                                               const TParameters& inForce, const TFormatSettings& fs)
 {
     if (!frontier.Ok())
         return {"There is no exact long-only optimum for these data.", frontier.Error};
     std::vector<std::string> sentences = frontier.Notes;
     if (!simulated) {
         sentences.push_back(
-            "The simulation has not run yet in this window: start it on the tab \"Feasible area "
-            "chart\" to compare its best portfolios with the exact ones.");
+            "The simulation has not run on these prices yet in this window: start it on the tab "
+            "\"Feasible area chart\" to compare its best portfolios with the exact ones.");
+        return sentences;
+    }
+    // The exact optimum is that of the parameters in force; a run at other ones found the best
+    // portfolios of another question.
+    if (simulated->RiskFreeRate != inForce.FRiskFreeRate || simulated->DaysPerYear != inForce.FDaysPerYear) {
+        sentences.push_back("The simulation's last run used a risk-free rate of " +
+                            FormatGeneral(simulated->RiskFreeRate, fs) + "% and " +
+                            FormatN(simulated->DaysPerYear, 0, fs) + " days per year, not the " +
+                            FormatGeneral(inForce.FRiskFreeRate, fs) + "% and " + FormatN(inForce.FDaysPerYear, 0, fs) +
+                            " in force now: a new run will compare its best portfolios with the exact ones.");
         return sentences;
     }
     const bool sharpeFound = Found(simulated->SharpeOptimum);

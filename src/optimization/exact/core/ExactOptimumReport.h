@@ -4,12 +4,14 @@
 // sentences that compare them with the simulation's best.
 //
 // Like the results table, everything is in daily units whatever the annualise option says.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/AssetGroup.h"
 #include "model/NumberFormat.h"
+#include "model/Parameters.h"
 #include "optimization/exact/core/ExactFrontier.h"
 #include "optimization/results/core/ListViewTable.h"
 
@@ -17,10 +19,13 @@ namespace pelmora {
 
 // The two optimum values of a finished run, as the results table shows them. A run that ended
 // before it evaluated a portfolio leaves them at their starting values (the largest negative
-// and the largest positive double).
+// and the largest positive double). With them the parameters the run took its Sharpe ratios
+// with.
 struct TSimulatedOptima {
     double SharpeOptimum = 0.0;
     double StdDevOptimum = 0.0;
+    double RiskFreeRate = 0.0;  // annual, in percent
+    int32_t DaysPerYear = 360;
 };
 
 // "ID", "Asset", "Exact Min StdDev", "Exact Max Sharpe", as wide, aligned and sorted as the
@@ -28,10 +33,11 @@ struct TSimulatedOptima {
 std::vector<TListColumn> ExactOptimumColumns();
 
 // One row per asset (number, name, its weight in the minimum-variance and in the maximum-Sharpe
-// portfolio as "%.2n%%"), then the summary row (asset count, "Exact StdDev | Sharpe", the least
-// standard deviation as "%.2n%%", the best Sharpe ratio as "%.2n"). Without a maximum-Sharpe
-// portfolio its column is blank, summary included. No rows at all when the frontier has an
-// Error.
+// portfolio as "%.2n%%"), then three summary rows, each with the asset count as its number, for
+// both portfolios: "Exact mean daily return" and "Exact daily std. dev." as "%.4n%%" (as the
+// sentences write them) and "Exact Sharpe ratio" with four significant digits. Without a
+// maximum-Sharpe portfolio its column is blank, summary included. No rows at all when the
+// frontier has an Error.
 std::vector<TListRow> ExactOptimumRows(const TAssetGroup& group, const TExactFrontier& frontier,
                                        const TFormatSettings& fs = FormatSettings());
 
@@ -40,9 +46,12 @@ std::vector<TListRow> ExactOptimumRows(const TAssetGroup& group, const TExactFro
 //   The simulation's best Sharpe ratio, 0.0512, is 93.4% of the exact maximum, 0.0548.
 //   The simulation's least standard deviation, 0.6421%, is 4.9% above the exact minimum, 0.6121%.
 // The gap is shown with one decimal, or with up to four where one would not show it. Without a
-// finished run (simulated is empty) one sentence says the simulation has not run yet.
+// finished run on these prices (simulated is empty) one sentence says the simulation has not run
+// on them yet. A run whose risk-free rate or days per year are not those in force now (inForce)
+// is not compared: one sentence says what it used and that a new run will compare.
 std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
                                                const std::optional<TSimulatedOptima>& simulated,
+                                               const TParameters& inForce,
                                                const TFormatSettings& fs = FormatSettings());
 
 }  // namespace pelmora
