@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
@@ -73,6 +74,19 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
     FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FMdiArea->setBackground(QColor(171, 190, 218));
     setCentralWidget(FMdiArea);
+
+    // The keys that close the active child window in every multiple-document program. The child
+    // frame's own Close has them only in its system menu, whose shortcuts no key reaches while
+    // that menu is not open; so the main window owns them, and the frames' menus only show them.
+    actCloseChildWindow = new QAction(QStringLiteral("Close window"), this);
+    actCloseChildWindow->setObjectName(QStringLiteral("actCloseChildWindow"));
+    actCloseChildWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    actCloseChildWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(actCloseChildWindow, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* sub = FMdiArea->activeSubWindow())
+            sub->close();  // a window that refuses stays open
+    });
+    addAction(actCloseChildWindow);
 
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("statusbar_Main"));
@@ -159,6 +173,16 @@ QMdiSubWindow* TfrmMain::ShowChildWindow(QWidget* window)
     if (window->minimumSize() == window->maximumSize())
         sub->setFixedSize(sub->size());
     sub->move(ChildWindowPlace(sub->size()));
+    // The frame's Close takes whatever keys the desktop's keyboard scheme gives it (under X11
+    // only Ctrl+W); the main window's command owns Ctrl+F4 and Ctrl+W instead, and the menu
+    // shows the first.
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* action : menu->actions())
+            if (!action->shortcuts().isEmpty()) {
+                action->setShortcuts({});
+                action->setText(action->text() + u'\t' +
+                                actCloseChildWindow->shortcut().toString(QKeySequence::NativeText));
+            }
     sub->show();
     FMdiArea->setActiveSubWindow(sub);
     return sub;

@@ -56,6 +56,8 @@ public:
     QAction* actAbout;
     QAction* actOpenHelp;
     QAction* actExitProgram;
+    // Ctrl+F4 and Ctrl+W: closes the active child window (not on the command bar).
+    QAction* actCloseChildWindow;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -24,7 +24,7 @@ using namespace pelmora::test;
 
 namespace {
 
-enum class TWay { OkButton, CancelButton, EnterKey, EscapeKey, CloseBox, SystemMenuClose, CtrlF4, ClearAllData };
+enum class TWay { OkButton, CancelButton, EnterKey, EscapeKey, CloseBox, SystemMenuClose, CtrlF4, CtrlW, ClearAllData };
 
 // The middle of the close box in the sub-window's title bar, where the frame itself looks for it.
 QPoint CloseBoxCentre(QMdiSubWindow* sub)
@@ -56,7 +56,7 @@ QAction* SystemMenuClose(QMdiSubWindow* sub)
     if (!sub->systemMenu())
         return nullptr;
     for (QAction* action : sub->systemMenu()->actions())
-        if (action->text().remove(u'&') == QStringLiteral("Close"))
+        if (action->text().section(u'\t', 0, 0).remove(u'&') == QStringLiteral("Close"))
             return action;
     return nullptr;
 }
@@ -105,6 +105,7 @@ private slots:
         } common[] = {{"close box", TWay::CloseBox},
                       {"system menu Close", TWay::SystemMenuClose},
                       {"Ctrl+F4", TWay::CtrlF4},
+                      {"Ctrl+W", TWay::CtrlW},
                       {"Clear all data", TWay::ClearAllData}};
         for (const char* command : {"actBrowseData", "actOptimizePortfolio", "actParamters"})
             for (const auto& c : common)
@@ -152,9 +153,10 @@ private slots:
             close->trigger();
             break;
         }
-        case TWay::CtrlF4: {
+        case TWay::CtrlF4:
+        case TWay::CtrlW: {
             QWidget* focus = content->focusWidget() ? content->focusWidget() : content.data();
-            QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
+            QTest::keyClick(focus, way == TWay::CtrlF4 ? Qt::Key_F4 : Qt::Key_W, Qt::ControlModifier);
             break;
         }
         case TWay::ClearAllData:
@@ -176,6 +178,56 @@ private slots:
         QVERIFY(area->subWindowList().first()->isVisible());
     }
 
+    // Ctrl+F4 and Ctrl+W close the active child window wherever the focus is in the main window,
+    // whatever keys the desktop's keyboard scheme gives the frame's own Close (under X11 it has
+    // only Ctrl+W): the main window owns both, and no frame takes them as well (two owners of a
+    // key would leave it to neither).
+    void ctrlF4AndCtrlWCloseTheActiveChildWindow()
+    {
+        QCOMPARE(FWindow->actCloseChildWindow->shortcuts(),
+                 QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)}));
+        QMdiArea* area = FWindow->MdiArea();
+        FWindow->actBrowseData->trigger();
+        FWindow->actOptimizePortfolio->trigger();
+        FWindow->actParamters->trigger();
+        QCOMPARE(area->subWindowList().size(), 3);
+        for (QMdiSubWindow* sub : area->subWindowList()) {
+            QVERIFY(QTest::qWaitForWindowExposed(sub));
+            for (QAction* action : sub->systemMenu()->actions())
+                QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
+        }
+        QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+
+        // From a control inside the active window.
+        const QPointer<QMdiSubWindow> parameters = area->activeSubWindow();
+        QVERIFY(qobject_cast<TfrmParameters*>(parameters->widget()));
+        QTest::keyClick(qobject_cast<TfrmParameters*>(parameters->widget())->edit_RiskFreeRate, Qt::Key_W,
+                        Qt::ControlModifier);
+        Settle();
+        QVERIFY(!parameters);
+        QCOMPARE(area->subWindowList().size(), 2);
+
+        // With the focus outside every child window, on the command bar.
+        const QPointer<QMdiSubWindow> active = area->activeSubWindow();
+        QVERIFY(active);
+        QWidget* bar = FWindow->menuWidget();
+        bar->setFocusPolicy(Qt::StrongFocus);
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_F4, Qt::ControlModifier);
+        Settle();
+        QVERIFY(!active);
+        QCOMPARE(area->subWindowList().size(), 1);
+
+        QMdiSubWindow* last = area->subWindowList().first();
+        area->setActiveSubWindow(last);
+        QTest::keyClick(last->widget(), Qt::Key_F4, Qt::ControlModifier);
+        Settle();
+        QVERIFY(area->subWindowList().isEmpty());
+        // Nothing to close: the keys do nothing.
+        QTest::keyClick(bar, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(FWindow->isVisible());
+    }
+
     // A window that refuses to close (as an optimisation window does while it runs) keeps its
     // frame, whatever way was tried.
     void aWindowThatRefusesKeepsItsFrame()
@@ -184,6 +236,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(sub));
         ClickCloseBox(sub);
         QTest::keyClick(sub->widget(), Qt::Key_F4, Qt::ControlModifier);
+        QTest::keyClick(sub->widget(), Qt::Key_W, Qt::ControlModifier);
         SystemMenuClose(sub)->trigger();
         Settle();
         QCOMPARE(FWindow->MdiArea()->subWindowList().size(), 1);
