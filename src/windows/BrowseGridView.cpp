@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 #include "windows/BrowseGridModel.h"
 
@@ -78,6 +81,8 @@ TBrowseGridView::TBrowseGridView(QWidget* parent) : QTableView(parent)
     FCorner = findChild<QAbstractButton*>();
     if (FCorner)
         FCorner->installEventFilter(this);
+    top->viewport()->installEventFilter(this);
+    side->viewport()->installEventFilter(this);
 }
 
 void TBrowseGridView::SetGridModel(TBrowseGridModel* model)
@@ -94,7 +99,38 @@ bool TBrowseGridView::eventFilter(QObject* watched, QEvent* event)
         PaintCorner(FCorner);
         return true;
     }
+    if (event->type() == QEvent::ToolTip) {
+        for (QHeaderView* header : {horizontalHeader(), verticalHeader()})
+            if (watched == header->viewport()) {
+                const auto* help = static_cast<QHelpEvent*>(event);
+                if (!ShowHeaderToolTip(header, help->pos(), help->globalPos()))
+                    QToolTip::hideText();
+                return true;
+            }
+    }
     return QTableView::eventFilter(watched, event);
+}
+
+bool TBrowseGridView::ShowHeaderToolTip(QHeaderView* header, const QPoint& at, const QPoint& globalAt)
+{
+    const int section = header->logicalIndexAt(at);
+    if (section < 0 || !model())
+        return false;
+    const QString text = model()->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return false;
+    // The room the style leaves for the text: the section less its margins on both sides.
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int room =
+        (header->orientation() == Qt::Horizontal ? header->sectionSize(section) : header->width()) - 2 * margin;
+    if (QFontMetrics(header->font()).horizontalAdvance(text) <= room)
+        return false;
+    const int start = header->sectionViewportPosition(section);
+    const QRect cell = header->orientation() == Qt::Horizontal
+                           ? QRect(start, 0, header->sectionSize(section), header->height())
+                           : QRect(0, start, header->width(), header->sectionSize(section));
+    QToolTip::showText(globalAt, text, header->viewport(), cell);
+    return true;
 }
 
 void TBrowseGridView::PaintCorner(QWidget* corner)

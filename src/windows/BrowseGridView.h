@@ -2,8 +2,11 @@
 // A grid of the data browser: a table view with a fixed header row (22 pixels, bold) and a
 // fixed header column (100 pixels), whose top-left corner shows the model's corner text.
 // Selected cells are shaded from light to dark amber, top to bottom; the current cell is bold.
+// A header cut to its cell's width shows its whole text as a tooltip.
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+class QHeaderView;
 
 namespace pelmora {
 
@@ -32,6 +35,9 @@ protected:
 
 private:
     void PaintCorner(QWidget* corner);
+    // The tooltip of the header section under the pointer: its whole text when the section
+    // shows only part of it. False when there is none to show.
+    bool ShowHeaderToolTip(QHeaderView* header, const QPoint& at, const QPoint& globalAt);
     TBrowseGridModel* FModel = nullptr;
     QWidget* FCorner = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QSvgGenerator>
 #include <QToolTip>
@@ -272,6 +273,17 @@ QByteArray TPriceChartView::ChartSvg()
     QPainter painter(&svg);
     render(&painter);
     painter.end();
+    // The generator gives the size in millimetres at its resolution, which a viewer opens larger
+    // than the chart is on the screen; the drawing takes the chart's size in pixels instead.
+    const qsizetype rootEnd = bytes.indexOf('>', bytes.indexOf("<svg"));
+    if (rootEnd > 0) {
+        QString root = QString::fromUtf8(bytes.left(rootEnd));
+        root.replace(QRegularExpression(QStringLiteral("(?<=\\s)width=\"[^\"]*\"")),
+                     QStringLiteral("width=\"%1\"").arg(width()));
+        root.replace(QRegularExpression(QStringLiteral("(?<=\\s)height=\"[^\"]*\"")),
+                     QStringLiteral("height=\"%1\"").arg(height()));
+        bytes = root.toUtf8() + bytes.mid(rootEnd);
+    }
     return bytes;
 }
 

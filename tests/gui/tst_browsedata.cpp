@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QRubberBand>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
 #include <cmath>
@@ -60,6 +61,7 @@ private slots:
     void gridMenuCopiesTheGridOfItsItem_data();
     void gridMenuCopiesTheGridOfItsItem();
     void chartCopyIsAPicture();
+    void cutHeadersShowTheirWholeNameAsTooltip();
     void anotherAssetReplacesTitleSeriesAndZoom();
     void chartZoomCanBeUndone();
     void zoomIsAnimatedForSeriesThatStaySmooth();
@@ -249,7 +251,55 @@ void TestBrowseData::chartCopyIsAPicture()
     QVERIFY(data && data->hasImage());
     const QImage image = qvariant_cast<QImage>(data->imageData());
     QCOMPARE(image.size(), w.Chart()->size());
-    QVERIFY(data->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+    // The drawing has the chart's size in pixels, as the picture has, and not in millimetres.
+    const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
+    const QRegularExpressionMatch root =
+        QRegularExpression(QStringLiteral("<svg\\b[^>]*>")).match(QString::fromUtf8(svg));
+    QVERIFY(root.hasMatch());
+    const QString width = QStringLiteral(" width=\"%1\"").arg(w.Chart()->width());
+    const QString height = QStringLiteral(" height=\"%1\"").arg(w.Chart()->height());
+    QVERIFY2(root.captured().contains(width) && root.captured().contains(height), qPrintable(root.captured()));
+    QCOMPARE(w.Chart()->ChartSvg(), svg);
+}
+
+void TestBrowseData::cutHeadersShowTheirWholeNameAsTooltip()
+{
+    TAssetGroup group;
+    const QString longName = QStringLiteral("Northwind Equity Income Fund");
+    pelmora::test::FillAssetGroup(group, {longName.toStdString(), "B"}, Days,
+                                  {{100.0, 99.5, 1234.5}, {10.0, 11.0, 13.2}});
+    TfrmBrowseData w(group);
+    w.resize(900, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* tabs = w.findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    for (const char* name : {"grid_Prices", "grid_Correlations"}) {
+        auto* grid = w.findChild<TBrowseGridView*>(QString::fromLatin1(name));
+        QVERIFY2(grid, name);
+        tabs->setCurrentWidget(grid->parentWidget());
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        QHeaderView* header = grid->horizontalHeader();
+        const auto tipAt = [&](QHeaderView* h, int section) {
+            QToolTip::hideText();  // a tooltip fades out: wait until it has gone
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
+            const int middle = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
+            const QPoint at =
+                h->orientation() == Qt::Horizontal ? QPoint(middle, h->height() / 2) : QPoint(h->width() / 2, middle);
+            QHelpEvent help(QEvent::ToolTip, at, h->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(h->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        // The long name does not fit its column: the tooltip gives all of it; the short one fits.
+        QCOMPARE(tipAt(header, 0), longName);
+        QCOMPARE(tipAt(header, 1), QString());
+        // Widened to fit, it needs none.
+        header->resizeSection(0, QFontMetrics(header->font()).horizontalAdvance(longName) + 40);
+        QCOMPARE(tipAt(header, 0), QString());
+        if (QByteArray(name) == "grid_Correlations")
+            QCOMPARE(tipAt(grid->verticalHeader(), 0), longName);  // the names down the side, too
+    }
+    QToolTip::hideText();
 }
 
 void TestBrowseData::anotherAssetReplacesTitleSeriesAndZoom()
