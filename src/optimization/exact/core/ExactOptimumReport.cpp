@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/DelimitedText.h"
 #include "optimization/results/core/ResultsTable.h"
 
 namespace pelmora {
@@ -14,11 +15,13 @@ std::vector<TListRow> ExactOptimumRows(const TAssetGroup& group, const TExactFro
 {
     if (!frontier.Ok())
         return {};
-    const TOptimumColumn minStdDev{&frontier.MinVariance.Weights, OptimumStdDevText(frontier.MinVariance.StdDev, fs)};
+    const TOptimumColumn minStdDev{&frontier.MinVariance.Weights, OptimumStdDevText(frontier.MinVariance.StdDev, fs),
+                                   DataNumberText(frontier.MinVariance.StdDev, fs)};
     TOptimumColumn maxSharpe;
     if (frontier.MaxSharpe) {
         maxSharpe.Weights = &frontier.MaxSharpe->Weights;
         maxSharpe.Summary = OptimumSharpeText(frontier.MaxSharpe->Sharpe, fs);
+        maxSharpe.SummaryData = DataNumberText(frontier.MaxSharpe->Sharpe, fs);
     }
     return OptimumTableRows(group, minStdDev, maxSharpe, "Exact StdDev | Sharpe", fs);
 }
