@@ -22,7 +22,8 @@ set(expected
   share/icons/hicolor/scalable/apps/${APP_ID}.svg
   share/man/man1/pelmora-cli.1.gz
   share/man/man1/pelmora.1.gz
-  share/metainfo/${APP_ID}.metainfo.xml)
+  share/metainfo/${APP_ID}.metainfo.xml
+  share/pelmora/installed)
 foreach(size ${ICON_SIZES})
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()

@@ -25,6 +25,16 @@ target_compile_definitions(pelmora_gui PRIVATE PELMORA_APP_ID="${PELMORA_APP_ID}
 
 # The programs.
 install(TARGETS pelmora pelmora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The marker that tells an installed program from the portable build of ./run: an installed one
+# keeps its settings in the user's configuration folder, never next to itself. The program looks
+# for it relative to its own folder.
+file(RELATIVE_PATH PELMORA_INSTALLED_MARKER "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_DATADIR}/pelmora/installed")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/model/SettingsFile.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS PELMORA_INSTALLED_MARKER="${PELMORA_INSTALLED_MARKER}")
+file(WRITE ${CMAKE_BINARY_DIR}/installed
+     "Pelmora is installed here: it keeps its settings in $XDG_CONFIG_HOME/Pelmora/Pelmora.ini.\n")
+install(FILES ${CMAKE_BINARY_DIR}/installed DESTINATION ${CMAKE_INSTALL_DATADIR}/pelmora)
 
 # Desktop entry and metainfo.
 set(PELMORA_DESKTOP_FILE ${CMAKE_SOURCE_DIR}/packaging/${PELMORA_APP_ID}.desktop)

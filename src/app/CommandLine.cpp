@@ -13,13 +13,14 @@ void Describe(QCommandLineParser& options)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
-    options.setApplicationDescription(QStringLiteral(
-        "Mean-variance analysis of long-only portfolios.\n\n"
-        "Imports FILE (an Excel workbook .xls, .xlsx or .xlsm, an OpenDocument spreadsheet .ods or a\n"
-        "text table .csv or .txt) once the licence agreement is accepted, as \"Load prices from XLS\n"
-        "file\" does. The settings live in Pelmora.ini next to the program where that folder is\n"
-        "writable, otherwise in $XDG_CONFIG_HOME/Pelmora/Pelmora.ini (~/.config/Pelmora/). \"Open help\"\n"
-        "(F1) in the program explains the rest; pelmora-cli works on the same data from a terminal."));
+    options.setApplicationDescription(
+        QStringLiteral("Mean-variance analysis of long-only portfolios.\n\n"
+                       "Imports FILE (an Excel workbook .xls, .xlsx or .xlsm, an OpenDocument spreadsheet .ods or a\n"
+                       "text table .csv or .txt) once the licence agreement is accepted, as \"Load prices from XLS\n"
+                       "file\" does. The settings live in $XDG_CONFIG_HOME/Pelmora/Pelmora.ini (~/.config/Pelmora/);\n"
+                       "a portable copy (not installed) keeps them next to itself where that folder is writable.\n"
+                       "\"Open help\" (F1) in the program explains the rest; pelmora-cli works on the same data from\n"
+                       "a terminal."));
     options.addHelpOption();
     options.addVersionOption();
     options.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The workbook to import."),

@@ -1,5 +1,6 @@
 #include "cli/CliArguments.h"
 
+#include <cctype>
 #include <iostream>
 #include <optional>
 
@@ -146,6 +147,12 @@ std::string OneLine(const std::string& message)
                 line += ' ';
             inBreak = true;
         } else {
+            // A line that ends without a stop gets one before the next, which then reads as a
+            // sentence of its own.
+            if (inBreak && line.size() >= 2 && std::isalnum(static_cast<unsigned char>(line[line.size() - 2]))) {
+                line.back() = '.';
+                line += ' ';
+            }
             line += ch;
             inBreak = false;
         }

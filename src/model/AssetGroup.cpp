@@ -20,7 +20,7 @@ void TAssetGroup::Clear()
     std::vector<double>().swap(StdDevOptimumWeights);
 }
 
-void TAssetGroup::SetAssetCount(int32_t ALength)
+void TAssetGroup::SetAssetCount(int32_t ALength, TProgress* progress)
 {
     if (ALength < 0)
         return;
@@ -30,8 +30,10 @@ void TAssetGroup::SetAssetCount(int32_t ALength)
     for (int32_t i = 0; i < ALength; ++i)
         Items.push_back(std::make_unique<TAsset>());
     FMeanReturns.SetSize(ALength, 1);
-    FCovariances.SetSize(ALength, ALength);
-    FCorrelations.SetSize(ALength, ALength);
+    TProgressTicker ticker(progress, TProgressStage::Statistics, 0, 1);
+    const auto step = [&ticker] { ticker.Report(0); };
+    FCovariances.SetZeroSizeInSteps(ALength, ALength, step);
+    FCorrelations.SetZeroSizeInSteps(ALength, ALength, step);
     SharpeOptimumWeights.assign(std::size_t(ALength), 0.0);
     StdDevOptimumWeights.assign(std::size_t(ALength), 0.0);
 }

@@ -40,7 +40,10 @@ public:
     // and the optimum scalars keep their values.
     void Clear();
     // Clear, then ALength new empty assets with zeroed statistics and weights; negative: nothing.
-    void SetAssetCount(int32_t ALength);
+    // `progress` hears (TProgressStage::Statistics, no total) as the memory of the covariance and
+    // correlation matrices is committed, which takes long for thousands of assets, and may stop
+    // the work (EOperationCancelled).
+    void SetAssetCount(int32_t ALength, TProgress* progress = nullptr);
     void SetObservationsLength(int32_t ACount);
     void CalculateReturnsFromPrices();
     // Means, covariances and pairwise correlations from the returns. Raises EInvalidOp when a

@@ -23,6 +23,27 @@ constexpr double DayNumberOfDate(int64_t year, int64_t month, int64_t day)
     return double(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
 }
 
+struct TCivilDate {
+    int64_t Year = 0, Month = 0, Day = 0;
+};
+
+// The date in the proleptic Gregorian calendar `days` days after 1 January 1970 (before it when
+// negative); the inverse of DaysFromCivil.
+constexpr TCivilDate CivilFromDays(int64_t days)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+static_assert(CivilFromDays(DaysFromCivil(2024, 2, 29)).Day == 29);
+static_assert(CivilFromDays(DaysFromCivil(1899, 12, 30)).Year == 1899);
+
 // A workbook in the 1904 date system counts from 1 January 1904, which is day 1462 here.
 inline constexpr double kDate1904Offset = DayNumberOfDate(1904, 1, 1);
 static_assert(kDate1904Offset == 1462.0);

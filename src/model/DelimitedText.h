@@ -36,4 +36,13 @@ private:
     bool FLineStarted = false;
 };
 
+// The cells of a table saved to a file, where they are data for further work rather than texts
+// to read: a number at full precision (the shortest text that reads back to the same double)
+// with the locale's decimal mark and no digit grouping, a missing value (NaN) as an empty cell.
+std::string DataNumberText(double value, const TFormatSettings& fs = FormatSettings());
+// A day number as an ISO date, "2024-01-31", with the time of day after a blank where it has one
+// ("2024-01-31 12:30:00"); an empty cell for a missing date (NaN) or one beyond the years 1 to
+// 9999.
+std::string DataDateText(double dayNumber);
+
 }  // namespace pelmora

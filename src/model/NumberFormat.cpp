@@ -167,8 +167,10 @@ std::string FormatGeneral(double value, const TFormatSettings& fs)
     const std::size_t ePos = s.find('e');
     const int exponent = std::atoi(s.c_str() + ePos + 1);
     std::string digits;
+    // The C library writes the decimal mark of the process's locale, a comma in some: only the
+    // digits count.
     for (std::size_t i = 0; i < ePos; ++i)
-        if (s[i] != '.')
+        if (s[i] >= '0' && s[i] <= '9')
             digits += s[i];
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();

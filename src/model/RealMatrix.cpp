@@ -1,5 +1,6 @@
 #include "model/RealMatrix.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -11,13 +12,22 @@ double MissingValue() { return std::bit_cast<double>(UINT64_C(0xFFF8000000000000
 
 void TRealMatrix::Bind()
 {
-    FData.FBase = FStorage.data();
+    FData.FBase = FStorage->data();
     FData.FStride = FColumnCount;
+}
+
+std::vector<double>& TRealMatrix::OwnStorage()
+{
+    if (FStorage.use_count() > 1) {
+        FStorage = std::make_shared<std::vector<double>>(*FStorage);
+        Bind();
+    }
+    return *FStorage;
 }
 
 void TRealMatrix::Clear()
 {
-    std::vector<double>().swap(FStorage);
+    FStorage = std::make_shared<std::vector<double>>();
     FRowCount = 0;
     FColumnCount = 0;
     Bind();
@@ -27,17 +37,38 @@ void TRealMatrix::SetSize(int32_t ARowCount, int32_t AColCount)
 {
     if (ARowCount < 0 || AColCount < 0)
         return;
-    if (AColCount == FColumnCount) {
-        FStorage.resize(std::size_t(ARowCount) * std::size_t(AColCount), 0.0);
+    if (AColCount == FColumnCount && FStorage.use_count() == 1) {
+        FStorage->resize(std::size_t(ARowCount) * std::size_t(AColCount), 0.0);
     } else {
         std::vector<double> resized(std::size_t(ARowCount) * std::size_t(AColCount), 0.0);
         const int32_t rows = ARowCount < FRowCount ? ARowCount : FRowCount;
         const int32_t cols = AColCount < FColumnCount ? AColCount : FColumnCount;
         for (int32_t r = 0; r < rows; ++r)
             for (int32_t c = 0; c < cols; ++c)
-                resized[std::size_t(r) * AColCount + c] = FStorage[std::size_t(r) * FColumnCount + c];
-        FStorage.swap(resized);
+                resized[std::size_t(r) * AColCount + c] = (*FStorage)[std::size_t(r) * FColumnCount + c];
+        FStorage = std::make_shared<std::vector<double>>(std::move(resized));
     }
+    FRowCount = ARowCount;
+    FColumnCount = AColCount;
+    Bind();
+}
+
+void TRealMatrix::SetZeroSizeInSteps(int32_t ARowCount, int32_t AColCount, const std::function<void()>& step)
+{
+    if (ARowCount < 0 || AColCount < 0)
+        return;
+    Clear();
+    // Reserved first, so that growing never moves what is zeroed already.
+    constexpr std::size_t Block = std::size_t(1) << 20;
+    const std::size_t total = std::size_t(ARowCount) * std::size_t(AColCount);
+    auto storage = std::make_shared<std::vector<double>>();
+    storage->reserve(total);
+    while (storage->size() < total) {
+        storage->resize(std::min(total, storage->size() + Block), 0.0);
+        if (step)
+            step();
+    }
+    FStorage = std::move(storage);
     FRowCount = ARowCount;
     FColumnCount = AColCount;
     Bind();
@@ -45,7 +76,7 @@ void TRealMatrix::SetSize(int32_t ARowCount, int32_t AColCount)
 
 void TRealMatrix::FillWithValue(double AValue)
 {
-    for (double& x : FStorage)
+    for (double& x : OwnStorage())
         x = AValue;
 }
 
@@ -124,7 +155,7 @@ void TRealMatrix::ColumnSumPositivesNegatives(int32_t AColumn, double& PosSum, d
 double TRealMatrix::MaximumValue() const
 {
     double result = MissingValue();
-    for (const double x : FStorage)
+    for (const double x : *FStorage)
         if (!std::isnan(x) && (std::isnan(result) || x > result))
             result = x;
     return result;
@@ -134,7 +165,7 @@ void TRealMatrix::CopyFromMatrix(const TRealMatrix& AnotherMatrix)
 {
     if (&AnotherMatrix == this)
         return;
-    FStorage = AnotherMatrix.FStorage;
+    FStorage = std::make_shared<std::vector<double>>(*AnotherMatrix.FStorage);
     FRowCount = AnotherMatrix.FRowCount;
     FColumnCount = AnotherMatrix.FColumnCount;
     Bind();

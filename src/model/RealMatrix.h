@@ -3,6 +3,8 @@
 // A missing value is a NaN, and every statistic skips NaN elements.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace pelmora {
@@ -35,6 +37,10 @@ public:
     void Clear();
     // Resizes; values inside both sizes stay, new positions are 0.0; negative sizes do nothing.
     void SetSize(int32_t ARowCount, int32_t AColCount);
+    // Clear, then SetSize to a matrix of zeros whose memory is committed a block of elements at
+    // a time, `step` called after each block (it may throw to stop): the memory of a large matrix
+    // is only taken from the system as it is first written, which can take seconds.
+    void SetZeroSizeInSteps(int32_t ARowCount, int32_t AColCount, const std::function<void()>& step);
     void FillWithValue(double AValue);
 
     double ColumnMean(int32_t AColumn) const;
@@ -52,9 +58,18 @@ public:
     // Exchanges the contents of two matrices without copying elements.
     void Swap(TRealMatrix& AnotherMatrix);
 
+    // The elements as they are now (row-major, FColumnCount a row), for a reader that keeps them
+    // after the matrix has moved on, without a copy: SetSize, Clear, FillWithValue and
+    // InverseOfMatrix give the matrix a block of its own first, and Swap and Clear leave the
+    // shared block to its readers. Writing through FData does not: share only a matrix that is
+    // no longer written element by element (the statistics of a loaded group).
+    std::shared_ptr<const std::vector<double>> SharedElements() const { return FStorage; }
+
 private:
     void Bind();
-    std::vector<double> FStorage;
+    // The block to write into: the matrix's own, copied first when a reader shares it.
+    std::vector<double>& OwnStorage();
+    std::shared_ptr<std::vector<double>> FStorage = std::make_shared<std::vector<double>>();
 };
 
 }  // namespace pelmora

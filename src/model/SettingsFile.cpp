@@ -111,11 +111,24 @@ fs::path UserSettingsFilePath()
     return config / "Pelmora" / SettingsFileName;
 }
 
+fs::path InstalledMarkerPath()
+{
+#ifdef PELMORA_INSTALLED_MARKER
+    return PELMORA_INSTALLED_MARKER;  // set by the install rules from their folders
+#else
+    return "../share/pelmora/installed";
+#endif
+}
+
 fs::path SettingsFilePath(const fs::path& executableDir)
 {
     const fs::path portable = executableDir / SettingsFileName;
     const fs::path user = UserSettingsFilePath();
     std::error_code ec;
+    // An installed program never writes next to itself (/usr/bin as root): a file there would
+    // outlive the package.
+    if (!user.empty() && fs::is_regular_file(executableDir / InstalledMarkerPath(), ec))
+        return user;
     if (fs::exists(portable, ec)) {
         if (!user.empty() && !CanWriteExisting(portable) && fs::exists(user, ec))
             return user;

@@ -12,11 +12,17 @@ namespace pelmora {
 inline constexpr const char* SettingsFileName = "Pelmora.ini";
 inline constexpr const char* SettingsSection = "Parameters";
 
-// Where the settings live: Pelmora.ini next to the executable when that file exists or the
-// folder is writable (portable use); otherwise the user's settings file (UserSettingsFilePath).
-// A portable file that cannot be written gives way to the user's file once that exists: the
-// settings were saved there when they could not be saved next to the executable.
+// Where the settings live. An installed program (the package, cmake --install) keeps them in the
+// user's settings file (UserSettingsFilePath) only: the installation puts a marker file at
+// InstalledMarkerPath from the folder of the executable. Elsewhere (the portable build that ./run
+// makes) they live in Pelmora.ini next to the executable when that file exists or the folder is
+// writable, otherwise in the user's file; a portable file that cannot be written gives way to
+// the user's file once that exists: the settings were saved there when they could not be saved
+// next to the executable.
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executableDir);
+
+// The marker of an installed program, relative to the folder of its executable.
+std::filesystem::path InstalledMarkerPath();
 
 // Pelmora/Pelmora.ini in the user's configuration folder ($XDG_CONFIG_HOME, default
 // ~/.config); empty when there is no such folder.

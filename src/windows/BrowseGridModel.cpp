@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/NumberFormat.h"
+#include "model/RealMatrix.h"
 #include "widgets/DayNumbers.h"
 
 namespace pelmora {
@@ -42,7 +43,7 @@ QString TBrowseGridModel::CellText(int row, int column) const
             return QStringLiteral("NAN");
         return QString::fromStdString(Format("%.2n%%", {v * 100}));
     case gkCorrelations:
-        if (!SnapshotCell(FData->Correlations, row, column, v))
+        if (!FData->Correlation(row, column, v))
             return {};
         return QString::fromStdString(FormatN(v, 4));
     }
@@ -138,6 +139,30 @@ std::string TBrowseGridModel::GridAsText(TDelimitedTextFormat format) const
     for (int r = 0; r < GridRowCount(); ++r) {
         for (int c = 0; c < GridColumnCount(); ++c)
             text.Field(GridCellText(c, r).toStdString());
+        text.EndLine();
+    }
+    return text.TakeText();
+}
+
+std::string TBrowseGridModel::DataText(TDelimitedTextFormat format, const TFormatSettings& fs) const
+{
+    TDelimitedTextWriter text(format);
+    text.Field(CornerText().toStdString());
+    for (int c = 0; c < FColumns; ++c)
+        text.Field(ColumnHeaderText(c).toStdString());
+    text.EndLine();
+    for (int r = 0; r < FRows; ++r) {
+        if (FKind == gkCorrelations)
+            text.Field(ColumnHeaderText(r).toStdString());
+        else
+            text.Field(r < FData->ObservationCount() ? DataDateText(FData->Dates[std::size_t(r)]) : std::string());
+        for (int c = 0; c < FColumns; ++c) {
+            double v = MissingValue();
+            const bool present = FKind == gkPrices    ? SnapshotCell(FData->Prices, c, r, v)
+                                 : FKind == gkReturns ? SnapshotCell(FData->Returns, c, r, v)
+                                                      : FData->Correlation(r, c, v);
+            text.Field(present ? DataNumberText(v, fs) : std::string());
+        }
         text.EndLine();
     }
     return text.TakeText();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "model/DelimitedText.h"
+#include "model/NumberFormat.h"
 #include "windows/BrowseSnapshot.h"
 
 namespace pelmora {
@@ -46,8 +47,12 @@ public:
     // The whole grid as the clipboard takes it: the cells of a row joined by tabs, every row
     // ended by CR LF.
     QString GridText() const;
-    // The whole grid as text in UTF-8, tab-separated or CSV.
+    // The whole grid as text in UTF-8, tab-separated or CSV, as it is shown.
     std::string GridAsText(TDelimitedTextFormat format) const;
+    // The whole grid as data for a file ("Save table as…"): the same rows and columns, with
+    // dates as ISO dates, prices, returns (as fractions) and correlations at full precision, and
+    // empty cells for missing values.
+    std::string DataText(TDelimitedTextFormat format, const TFormatSettings& fs = FormatSettings()) const;
 
     // How many cell texts data() has produced; shows that cells are formatted on demand.
     qint64 FormattedCells() const { return FFormattedCells; }

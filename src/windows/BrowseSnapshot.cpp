@@ -18,15 +18,6 @@ std::vector<double> Column(const TRealMatrix& m, int32_t column)
     return values;
 }
 
-std::vector<double> Row(const TRealMatrix& m, int32_t row, int32_t columns)
-{
-    std::vector<double> values;
-    if (row < 0 || row >= m.FRowCount)
-        return values;
-    const int32_t n = std::min(columns, m.FColumnCount);
-    values.assign(m.FData[row], m.FData[row] + std::max(n, 0));
-    return values;
-}
 }  // namespace
 
 std::shared_ptr<const TBrowseSnapshot> TakeBrowseSnapshot(const TAssetGroup& group)
@@ -42,9 +33,23 @@ std::shared_ptr<const TBrowseSnapshot> TakeBrowseSnapshot(const TAssetGroup& gro
         snapshot->Names.push_back(asset ? asset->FName : std::string());
         snapshot->Prices.push_back(asset ? Column(asset->FPrices, 0) : std::vector<double>());
         snapshot->Returns.push_back(asset ? Column(asset->FReturns, 0) : std::vector<double>());
-        snapshot->Correlations.push_back(Row(group.FCorrelations, i, n));
     }
+    snapshot->Correlations = group.FCorrelations.SharedElements();
+    snapshot->CorrelationRows = std::min(group.FCorrelations.FRowCount, n);
+    snapshot->CorrelationColumns = group.FCorrelations.FColumnCount;
     return snapshot;
+}
+
+bool TBrowseSnapshot::Correlation(int row, int column, double& value) const
+{
+    if (!Correlations || row < 0 || row >= CorrelationRows || column < 0 ||
+        column >= std::min(CorrelationColumns, AssetCount()))
+        return false;
+    const std::size_t at = std::size_t(row) * std::size_t(CorrelationColumns) + std::size_t(column);
+    if (at >= Correlations->size())
+        return false;
+    value = (*Correlations)[at];
+    return true;
 }
 
 bool SnapshotCell(const std::vector<std::vector<double>>& table, int row, int column, double& value)

@@ -12,18 +12,25 @@ namespace pelmora {
 class TAssetGroup;
 
 struct TBrowseSnapshot {
-    std::vector<std::string> Names;                 // one per asset, in asset order
-    std::vector<double> Dates;                      // day numbers, one per observation
-    std::vector<std::vector<double>> Prices;        // [asset][observation]
-    std::vector<std::vector<double>> Returns;       // [asset][observation]
-    std::vector<std::vector<double>> Correlations;  // [asset][asset]
+    std::vector<std::string> Names;            // one per asset, in asset order
+    std::vector<double> Dates;                 // day numbers, one per observation
+    std::vector<std::vector<double>> Prices;   // [asset][observation]
+    std::vector<std::vector<double>> Returns;  // [asset][observation]
+    // The group's correlation matrix, row-major with CorrelationColumns to a row, shared rather
+    // than copied: it takes N x N doubles, and the group gives it up unchanged when it is cleared
+    // or replaced.
+    std::shared_ptr<const std::vector<double>> Correlations;
+    int32_t CorrelationRows = 0;
+    int32_t CorrelationColumns = 0;
 
     int32_t AssetCount() const { return int32_t(Names.size()); }
     int32_t ObservationCount() const { return int32_t(Dates.size()); }
+    // The correlation of two assets; false when the matrix has no such cell.
+    bool Correlation(int row, int column, double& value) const;
 };
 
-// A copy of the group's names, dates, prices, returns and correlations, as far as the group
-// holds them (a series shorter than the dates stays shorter).
+// A copy of the group's names, dates, prices and returns, and its correlations shared, as far as
+// the group holds them (a series shorter than the dates stays shorter).
 std::shared_ptr<const TBrowseSnapshot> TakeBrowseSnapshot(const TAssetGroup& group);
 
 // The value at [row][column] of a table of the snapshot; false when the table has no such cell.

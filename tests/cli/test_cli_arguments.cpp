@@ -85,5 +85,9 @@ TEST(CliArguments, OneLineMessages)
     EXPECT_EQ(OneLine("Data successfully imported.\r\n10 observations for 2 assets"),
               "Data successfully imported. 10 observations for 2 assets");
     EXPECT_EQ(OneLine("\nsingle\n"), "single");
-    EXPECT_EQ(OneLine("a\n\nb"), "a b");
+    // A line without a stop gets one before the next.
+    EXPECT_EQ(OneLine("a\n\nb"), "a. b");
+    EXPECT_EQ(OneLine("Invalid floating point operation\nAsset A has the same price."),
+              "Invalid floating point operation. Asset A has the same price.");
+    EXPECT_EQ(OneLine("Ends with a colon:\nthen more"), "Ends with a colon: then more");
 }

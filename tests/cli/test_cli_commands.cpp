@@ -1,6 +1,7 @@
 // pelmora-cli sheets, stats and optimize, run as a user runs them.
 #ifdef PELMORA_CLI
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "support/TempPath.h"
 
 using namespace pelmora::test;
 
@@ -128,7 +130,9 @@ TEST(CliCommands, StatsFailuresGiveTheMessageOnOneLine)
         {{"stats", Edge, "--sheet", "One row"},
          "Error: At least two data observations expected, please check your data\n"},
         {{"stats", Edge, "--sheet", "Not a number"}, "'n/a' is not a valid floating point value\n"},
-        {{"stats", Edge, "--sheet", "Constant"}, "Invalid floating point operation\n"},
+        {{"stats", Edge, "--sheet", "Constant"},
+         "Invalid floating point operation. Asset Flat has the same price on every day of its sample with Asset B, so "
+         "their correlation is undefined.\n"},
         {{"stats", OneSheet, "--sheet", "Prices"},
          "The workbook " + OneSheet + " has no worksheet named 'Prices'; its worksheets are 'My prices'.\n"},
     };
@@ -142,6 +146,34 @@ TEST(CliCommands, StatsFailuresGiveTheMessageOnOneLine)
     const TCliRun notWorkbook = RunCli({"stats", PELMORA_SOURCE_DIR "/CMakeLists.txt"});
     EXPECT_EQ(notWorkbook.Exit, 2);
     EXPECT_EQ(std::count(notWorkbook.Err.begin(), notWorkbook.Err.end(), '\n'), 1);
+}
+
+// A folder, even one named like a text table, or a named pipe is no workbook: the tool says so
+// at once instead of reading a pipe that never ends or taking a folder for a huge file.
+TEST(CliCommands, AWorkbookMustBeARegularFile)
+{
+    const std::filesystem::path dir = TempPath("not-regular");
+    std::filesystem::create_directories(dir / "d.csv");
+    const std::string fifo = (dir / "prices.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string File;
+        std::string What;
+    } cases[] = {
+        {(dir / "d.csv").string(), " is a folder, not a workbook."},
+        {fifo, " is a named pipe (FIFO), not a workbook."},
+        {"/dev/null", " is a device, not a workbook."},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"sheets", "stats", "optimize"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.File);
+            const TCliRun run = RunCli({command, c.File});
+            EXPECT_EQ(run.Exit, 2);
+            EXPECT_TRUE(run.Out.empty()) << run.Out;
+            EXPECT_EQ(run.Err.rfind(c.File + c.What, 0), 0u) << run.Err;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 namespace {
@@ -225,7 +257,8 @@ TEST(CliCommands, OptimizeFailuresGiveTheMessageOnOneLine)
               "The daily risk-free rate cannot be computed from the parameters: Floating point division by zero.\n");
     const TCliRun constant = RunCli({"optimize", Edge, "--sheet", "Constant"});
     EXPECT_EQ(constant.Exit, 2);
-    EXPECT_EQ(constant.Err, "Invalid floating point operation\n");
+    EXPECT_EQ(constant.Err.rfind("Invalid floating point operation. Asset Flat has the same price", 0), 0u)
+        << constant.Err;
     EXPECT_EQ(RunCli({"optimize", "/nonexistent/prices.xlsx"}).Exit, 2);
 
     for (const auto& args : std::vector<std::vector<std::string>>{{"optimize"},

@@ -71,6 +71,7 @@ private slots:
     void init();
     void cleanup();
     void opensOnTheEmptyChart();
+    void moreAssetsThanObservationsAreSaidAtOnce();
     void boundsErrorStillOpensTheWindow();
     void runStartedAndStoppedThroughTheButton_data();
     void runStartedAndStoppedThroughTheButton();
@@ -96,6 +97,21 @@ void TestOptimization::init()
 }
 
 void TestOptimization::cleanup() { SetMessageBoxResponder({}); }
+
+// With more assets than observations the covariance matrix is singular; the window says so from
+// the two counts as it opens.
+void TestOptimization::moreAssetsThanObservationsAreSaidAtOnce()
+{
+    TAssetGroup group;
+    pelmora::test::FillRandomWalk(group, 1200, 5, 3, false);
+    TParameters params;
+    TfrmOptimization w(group, params);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.StatusLabel()->text(),
+             QStringLiteral("More assets than observations (1,200 assets, 5 observations): the covariance matrix is "
+                            "singular."));
+}
 
 void TestOptimization::opensOnTheEmptyChart()
 {

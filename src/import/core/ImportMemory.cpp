@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <limits>
@@ -57,6 +61,26 @@ uint64_t LimitInFile(const std::string& path)
 // The lower of two limits where 0 means none.
 uint64_t Lower(uint64_t a, uint64_t b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
 
+// The value of "hierarchical_memory_limit" in a version 1 memory.stat; 0 when there is none.
+uint64_t HierarchicalLimit(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string key;
+    std::string value;
+    while (in >> key >> value) {
+        if (key != "hierarchical_memory_limit")
+            continue;
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        try {
+            return std::stoull(value);
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 std::string ReadWholeText(const std::string& path)
 {
     std::ifstream in(path);
@@ -69,10 +93,14 @@ std::string ReadWholeText(const std::string& path)
 
 uint64_t ControlGroupMemoryLimit(const std::string& membership, const std::string& cgroupRoot)
 {
-    // Each line: "<id>:<controllers>:<path>"; version 2 has id 0 and no controllers. Inside a
-    // container the group's own folder is usually mounted as the root, so both the named path
-    // and the root are looked at. Version 1 writes a huge number for "no limit".
+    // Each line: "<id>:<controllers>:<path>"; version 2 has id 0 and no controllers. A limit
+    // set on any group above the process's own holds for it too, so every folder from the
+    // group's own up to the root counts; inside a container the group's own folder is usually
+    // mounted as the root, which is then the last of them. Version 1 writes a huge number for
+    // "no limit", and its memory.stat gives the lowest limit of the groups above as
+    // hierarchical_memory_limit.
     constexpr uint64_t NoLimitV1 = uint64_t(1) << 62;
+    const auto v1Limit = [](uint64_t value) { return value >= NoLimitV1 ? 0 : value; };
     uint64_t limit = 0;
     std::istringstream lines(membership);
     std::string line;
@@ -82,17 +110,24 @@ uint64_t ControlGroupMemoryLimit(const std::string& membership, const std::strin
         if (second == std::string::npos)
             continue;
         const std::string controllers = line.substr(first + 1, second - first - 1);
+        const bool v2 = controllers.empty();
+        if (!v2 && ("," + controllers + ",").find(",memory,") == std::string::npos)
+            continue;
         std::string path = line.substr(second + 1);
-        if (path == "/")
-            path.clear();
-        if (controllers.empty()) {
-            limit = Lower(limit, LimitInFile(cgroupRoot + path + "/memory.max"));
-            limit = Lower(limit, LimitInFile(cgroupRoot + "/memory.max"));
-        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-            for (const std::string& folder : {cgroupRoot + "/memory" + path, cgroupRoot + "/memory"}) {
-                const uint64_t v1 = LimitInFile(folder + "/memory.limit_in_bytes");
-                limit = Lower(limit, v1 >= NoLimitV1 ? 0 : v1);
+        const std::string base = v2 ? cgroupRoot : cgroupRoot + "/memory";
+        for (;;) {
+            while (!path.empty() && path.back() == '/')
+                path.pop_back();
+            const std::string folder = base + path;
+            if (v2) {
+                limit = Lower(limit, LimitInFile(folder + "/memory.max"));
+            } else {
+                limit = Lower(limit, v1Limit(LimitInFile(folder + "/memory.limit_in_bytes")));
+                limit = Lower(limit, v1Limit(HierarchicalLimit(folder + "/memory.stat")));
             }
+            if (path.empty())
+                break;
+            path.erase(path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
         }
     }
     return limit;
@@ -109,11 +144,28 @@ uint64_t DefaultImportMemoryLimit()
     return usable > 0 ? usable / 2 : std::numeric_limits<uint64_t>::max();
 }
 
-std::string MemorySizeText(uint64_t bytes, const TFormatSettings& fs)
+void ReturnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+std::string MemorySizeText(uint64_t bytes, const TFormatSettings& fs, int extraDigits)
 {
     if (bytes >= 1000000000)
-        return FormatN(double(bytes) / 1e9, 1, fs) + " GB";
-    return FormatN(double(bytes) / 1e6, 0, fs) + " MB";
+        return FormatN(double(bytes) / 1e9, 1 + extraDigits, fs) + " GB";
+    return FormatN(double(bytes) / 1e6, extraDigits, fs) + " MB";
+}
+
+std::pair<std::string, std::string> MemorySizeTexts(uint64_t first, uint64_t second, const TFormatSettings& fs)
+{
+    // Sizes in bytes differ by a digit at the ninth decimal of a GB at the latest.
+    for (int extra = 0;; ++extra) {
+        std::pair<std::string, std::string> texts{MemorySizeText(first, fs, extra), MemorySizeText(second, fs, extra)};
+        if (texts.first != texts.second || first == second || extra == 9)
+            return texts;
+    }
 }
 
 }  // namespace pelmora

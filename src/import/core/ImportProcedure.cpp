@@ -3,10 +3,14 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "import/core/ImportFromReader.h"
 #include "import/core/ImportMemory.h"
+#include "import/core/RegularFile.h"
 #include "import/core/WorksheetTable.h"
+#include "model/FloatErrors.h"
+#include "model/UndefinedCorrelation.h"
 
 namespace pelmora {
 
@@ -45,6 +49,8 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
     TChosenWorksheet chosen;
     std::vector<std::string> names;
     try {
+        // The work starts now: whatever shows the progress counts its delay from here.
+        TProgressTicker(&progress, TProgressStage::ReadingRows).Report(0);
         chosen.Reader = open(file);
         if (!chosen.Reader)
             return std::nullopt;
@@ -52,8 +58,10 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
         names = chosen.Reader->WorksheetNames();
     } catch (const std::exception& e) {
         host.EndProgress();
-        // A cancelled listing ends as a cancelled dialog does.
-        if (reportOpenErrors && !dynamic_cast<const EOperationCancelled*>(&e)) {
+        // A cancelled listing ends as a cancelled dialog does. A folder or a pipe chosen in the
+        // open dialog is said to be one, since the dialog offers them.
+        const bool notRegular = dynamic_cast<const ENotRegularFile*>(&e) != nullptr;
+        if ((reportOpenErrors || notRegular) && !dynamic_cast<const EOperationCancelled*>(&e)) {
             const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
             host.ShowMessage(memory ? NotEnoughMemoryText : e.what(), ImportErrorCaption, TMessageIcon::Error);
             failure = TImportResult::Failed;
@@ -75,7 +83,7 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
 {
     const int32_t c = table.FieldCount();
     const int32_t r = table.RecordCount();
-    fresh.SetAssetCount(c - 1);
+    fresh.SetAssetCount(c - 1, &progress);
     fresh.SetObservationsLength(r);
     for (int32_t j = 1; j < c; ++j)
         fresh.Item(j - 1).FName = table.ColumnNames[std::size_t(j)];
@@ -87,7 +95,15 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
         rows.Step(i, c);
     }
     fresh.CalculateReturnsFromPrices();
-    fresh.CalculateMeansCorrelationsAndCovariances(&progress);
+    try {
+        fresh.CalculateMeansCorrelationsAndCovariances(&progress);
+    } catch (const EInvalidOp& e) {
+        // The statistics' own message stays the first line; the second names the assets.
+        const std::string cause = UndefinedCorrelationSentence(fresh);
+        if (cause.empty())
+            throw;
+        throw std::runtime_error(std::string(e.what()) + "\n" + cause);
+    }
 }
 
 // The refusal of a worksheet whose data would not fit into the memory the host allows, or
@@ -102,9 +118,10 @@ std::optional<std::string> MemoryRefusal(TImportHost& host, const TAssetGroup& l
     const uint64_t spare = limit > held ? limit - held : 0;
     if (need <= spare)
         return std::nullopt;
+    const auto [needText, spareText] = MemorySizeTexts(need, spare, fs);
     return "Error: " + FormatN(double(assets), 0, fs) + " assets over " + FormatN(double(table.RecordCount()), 0, fs) +
-           " observations would need about " + MemorySizeText(need, fs) + " of memory, more than the " +
-           MemorySizeText(spare, fs) + " this computer can spare, please check your data";
+           " observations would need about " + needText + " of memory, more than the " + spareText +
+           " this computer can spare, please check your data";
 }
 
 // The import from the worksheet on, for a file chosen or named.
@@ -132,6 +149,7 @@ TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::strin
         return TImportResult::Failed;
     };
     try {
+        TProgressTicker(&progress, TProgressStage::ReadingRows).Report(0);
         chosen->Reader->SetProgress(&progress);
         const TWorksheetTable table = chosen->Reader->ReadWorksheet(chosen->Name);
         chosen->Reader.reset();

@@ -6,6 +6,7 @@
 
 #include "import/core/CsvReader.h"
 #include "import/core/OdsReader.h"
+#include "import/core/RegularFile.h"
 #include "import/core/XlsReader.h"
 #include "import/core/XlsxReader.h"
 
@@ -13,6 +14,7 @@ namespace pelmora {
 
 std::unique_ptr<TWorkbookReader> OpenWorkbook(const std::string& path)
 {
+    CheckRegularFile(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw EWorkbookError("Cannot open the file " + path + ": " + std::strerror(errno));

@@ -30,7 +30,8 @@ private:
 };
 
 // Opens a workbook, choosing the reader by the file's content, not by its name.
-// EWorkbookError with a clear message when the file is missing, unreadable or no workbook.
+// EWorkbookError with a clear message when the file is missing, unreadable or no workbook;
+// ENotRegularFile (RegularFile.h) at once for a folder, a pipe or a device.
 std::unique_ptr<TWorkbookReader> OpenWorkbook(const std::string& path);
 
 }  // namespace pelmora

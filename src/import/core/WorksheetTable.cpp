@@ -1,6 +1,7 @@
 #include "import/core/WorksheetTable.h"
 
 #include "import/core/CellFormats.h"
+#include "model/ErrorText.h"
 
 namespace pelmora {
 
@@ -94,10 +95,12 @@ double CellAsFloat(const TWorksheetTable& table, int32_t record, int32_t column,
         double value = 0.0;
         if (TryParseFloat(table.Text(record, column), value, fs))
             return value;
-        throw ECellConversionError("'" + table.Text(record, column) + "' is not a valid floating point value");
+        throw ECellConversionError("'" + EscapedForMessage(table.Text(record, column)) +
+                                   "' is not a valid floating point value");
     }
     case TCellKind::Error:
-        throw ECellConversionError("'" + table.Text(record, column) + "' is not a valid floating point value");
+        throw ECellConversionError("'" + EscapedForMessage(table.Text(record, column)) +
+                                   "' is not a valid floating point value");
     case TCellKind::Boolean:
         throw ECellConversionError("Cannot access field '" + table.ColumnNames[std::size_t(column)] +
                                    "' as type Float");

@@ -218,6 +218,13 @@ void TfrmOptimization::FormShow()
         lst_PortfolioChartType->setCurrentIndex(0);
     }
 
+    // More assets than observations make the covariance matrix singular: said at once from the
+    // two counts, before any work that grows with the square of the asset count.
+    if (int64_t(FGroup.FCount) > int64_t(FGroup.FDates.FRowCount))
+        lbl_Status->setText(QString::fromStdString(
+            Format("More assets than observations (%.0n assets, %.0n observations): the covariance matrix is singular.",
+                   {double(FGroup.FCount), double(FGroup.FDates.FRowCount)})));
+
     // The exact optimum needs no simulation: its tab is filled at once.
     RefreshExactOptimum();
 

@@ -206,6 +206,28 @@ TEST(CsvReader, TheSignatureDecidesAndTheNameMakesATextATable)
               std::vector<std::string>{"my prices.v2"});
 }
 
+// A cell that is no number is quoted in the message whole: a NUL byte in it shows as \0 instead
+// of ending the message, a control character as \xHH.
+TEST(CsvReader, ACellWithANulByteIsQuotedWholeInTheMessage)
+{
+    static const char bytes[] = "Date,A\n2024-01-02,1\0002\n2024-01-03,\x01x\n";
+    const std::string path = WriteTemp("nul.csv", std::string(bytes, sizeof bytes - 1));
+    const TWorksheetTable table = OpenWorkbook(path)->ReadWorksheet("nul");
+    ASSERT_EQ(table.RecordCount(), 2);
+    const std::pair<int32_t, std::string> cases[] = {
+        {1, "'1\\02' is not a valid floating point value"},
+        {2, "'\\x01x' is not a valid floating point value"},
+    };
+    for (const auto& [record, message] : cases) {
+        try {
+            CellAsFloat(table, record, 1, TFormatSettings::English());
+            ADD_FAILURE() << "record " << record << " was read as a number";
+        } catch (const ECellConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
 TEST(CsvReader, RefusesWhatIsNoTextTableWithAClearMessage)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -52,6 +52,31 @@ TEST(ImportLimits, AWorksheetTooWideForTheMemoryIsRefusedBeforeItsDataIsAllocate
     EXPECT_TRUE(run.Host.Reports.empty() || run.Host.Reports.back().Stage == TProgressStage::ReadingRows);
 }
 
+// A refusal compares what the data would need with what the computer can spare; where the two
+// round to the same text, they get more digits, or the sentence would read as nonsense.
+TEST(ImportLimits, TheTwoMemoryFiguresOfARefusalNeverReadTheSame)
+{
+    const struct {
+        uint64_t Need, Spare;
+        const char* NeedText;
+        const char* SpareText;
+    } cases[] = {
+        {4300000000u, 4000000000u, "4.3 GB", "4.0 GB"},
+        {4340000000u, 4260000000u, "4.34 GB", "4.26 GB"},
+        {4300000001u, 4300000000u, "4.300000001 GB", "4.300000000 GB"},
+        {850400000u, 849600000u, "850.4 MB", "849.6 MB"},
+        {1000000000u, 999999999u, "1.0 GB", "1,000 MB"},
+        {5000000u, 5000000u, "5 MB", "5 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.NeedText);
+        const auto [need, spare] = MemorySizeTexts(c.Need, c.Spare, TFormatSettings::English());
+        EXPECT_EQ(need, c.NeedText);
+        EXPECT_EQ(spare, c.SpareText);
+    }
+    EXPECT_EQ(MemorySizeTexts(4340000000u, 4260000000u, TFormatSettings::German()).first, "4,34 GB");
+}
+
 TEST(ImportLimits, TheMemoryLimitCountsTheDataLoadedNow)
 {
     // 300 assets over 3 observations: allowed exactly what they need beside the data loaded
@@ -92,7 +117,7 @@ TEST(ImportLimits, TheMemoryLimitCountsTheDataLoadedNow)
 }
 
 // In a container or a sandbox the control group's limit, not the computer's memory, is what the
-// process may use before it is killed.
+// process may use before it is killed: the lowest limit of its group and the groups above it.
 TEST(ImportLimits, TheControlGroupsLimitCountsWhereItIsLower)
 {
     const std::filesystem::path root = pelmora::test::TempPath("cgroup");
@@ -104,6 +129,16 @@ TEST(ImportLimits, TheControlGroupsLimitCountsWhereItIsLower)
     write("unlimited/memory.max", "max\n");
     write("memory/docker/abc/memory.limit_in_bytes", "1073741824\n");
     write("memory/free/memory.limit_in_bytes", "9223372036854771712\n");
+    // Limits set on a group above the process's own.
+    write("parent.slice/memory.max", "2147483648\n");
+    write("parent.slice/child.scope/memory.max", "max\n");
+    write("outer/memory.max", "3221225472\n");
+    write("outer/middle/memory.max", "1073741824\n");
+    write("outer/middle/inner/memory.max", "max\n");
+    write("memory/parent/memory.limit_in_bytes", "1073741824\n");
+    write("memory/parent/child/memory.limit_in_bytes", "9223372036854771712\n");
+    write("memory/stat/memory.limit_in_bytes", "9223372036854771712\n");
+    write("memory/stat/memory.stat", "cache 0\nrss 4096\nhierarchical_memory_limit 536870912\n");
     const struct {
         const char* membership;
         uint64_t limit;
@@ -114,6 +149,12 @@ TEST(ImportLimits, TheControlGroupsLimitCountsWhereItIsLower)
         {"4:memory:/docker/abc\n0::/\n", 1073741824u},
         {"4:cpuacct,memory:/docker/abc\n", 1073741824u},
         {"4:memory:/free\n", 0},  // version 1 writes a huge number for "no limit"
+        {"0::/parent.slice/child.scope\n", 2147483648u},
+        {"0::/outer/middle/inner\n", 1073741824u},
+        {"0::/outer/middle/inner/\n", 1073741824u},
+        {"0::/outer\n", 3221225472u},
+        {"4:memory:/parent/child\n", 1073741824u},
+        {"4:memory:/stat\n", 536870912u},
         {"4:cpu:/docker/abc\n", 0},
         {"", 0},
         {"garbage without colons\n", 0},
@@ -123,6 +164,49 @@ TEST(ImportLimits, TheControlGroupsLimitCountsWhereItIsLower)
         EXPECT_EQ(ControlGroupMemoryLimit(c.membership, root.string()), c.limit);
     }
     std::filesystem::remove_all(root);
+}
+
+// Thousands of assets take their covariance and correlation matrices' memory from the system for
+// seconds: the import reports while it does, so that its progress shows and can be cancelled,
+// and reports once at the start of each phase, from which the progress counts its delay.
+TEST(ImportLimits, CommittingTheMemoryOfManyAssetsReportsItsProgress)
+{
+    std::vector<std::string> names{"Date"};
+    std::vector<std::vector<double>> prices;
+    for (int j = 0; j < 1100; ++j) {
+        names.push_back(ColumnLetters(j + 1));
+        prices.push_back({10.0 + j, 11.0 + j * 0.5, 10.5 + (j % 7)});
+    }
+    const TWorksheetTable table = PriceTable(names, prices);
+    TImportRun run;
+    run.Host.File = "/tmp/wide.csv";
+    ASSERT_EQ(run.Run([&](TFakeReader& r) {
+        r.Names = {"S"};
+        r.Tables["S"] = table;
+    }),
+              TImportResult::Imported);
+    const std::vector<TProgressReport>& reports = run.Host.Reports;
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0].Stage, TProgressStage::ReadingRows);  // the listing starts
+    EXPECT_EQ(reports[0].Done, 0);
+    // 1,100 x 1,100 elements twice, in blocks of 2^20: at least four reports before the pairs.
+    int preparing = 0;
+    for (const TProgressReport& report : reports)
+        preparing += report.Stage == TProgressStage::Statistics && report.Total == 0;
+    EXPECT_GE(preparing, 4);
+
+    // Cancelled while the memory is committed, the import ends with nothing changed.
+    TImportRun cancelled;
+    LoadPrevious(cancelled);
+    cancelled.Host.File = "/tmp/wide.csv";
+    cancelled.Host.CancelAt = TProgressStage::Statistics;
+    EXPECT_EQ(cancelled.Run([&](TFakeReader& r) {
+        r.Names = {"S"};
+        r.Tables["S"] = table;
+    }),
+              TImportResult::Cancelled);
+    EXPECT_EQ(cancelled.Host.Reports.back().Total, 0);
+    ExpectPreviousData(cancelled);
 }
 
 TEST(ImportLimits, CancellingTheProgressEndsTheImportWithNothingChanged)

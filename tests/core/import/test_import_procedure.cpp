@@ -171,12 +171,30 @@ TEST(ImportProcedure, ErrorsWhileReadingKeepTheLoadedData)
          "'#DIV/0!' is not a valid floating point value"},
         {"logical cell", [](TWorksheetTable& t) { t.SetNumber(3, 2, 1.0, TCellKind::Boolean); },
          "Cannot access field 'B' as type Float"},
+        // The statistics' message comes first, then the assets that caused it.
         {"constant price",
          [](TWorksheetTable& t) {
              for (int32_t i = 1; i <= t.RecordCount(); ++i)
                  t.SetNumber(i, 2, 7.5);
          },
-         "Invalid floating point operation"},
+         "Invalid floating point operation\nAsset B has the same price on every day of its sample with Asset A, so "
+         "their correlation is undefined."},
+        {"constant return",
+         [](TWorksheetTable& t) {
+             for (int32_t i = 1; i <= t.RecordCount(); ++i)
+                 t.SetNumber(i, 1, std::ldexp(1.0, i));
+         },
+         "Invalid floating point operation\nAsset A has the same return on every day of its sample with Asset B, so "
+         "their correlation is undefined."},
+        {"two constant prices",
+         [](TWorksheetTable& t) {
+             for (int32_t i = 1; i <= t.RecordCount(); ++i) {
+                 t.SetNumber(i, 1, 3.0);
+                 t.SetNumber(i, 2, 4.0);
+             }
+         },
+         "Invalid floating point operation\nAssets A and B each have the same price on every day of their common "
+         "sample, so their correlation is undefined."},
         // Records are read in order, each one date first, then its prices from left to right.
         {"date before prices",
          [](TWorksheetTable& t) {

@@ -1,9 +1,11 @@
 // The import end to end on real workbooks, as .xlsx, .xls and .ods (tools/make_import_fixtures.py,
 // tools/make_ods_csv_fixtures.py), and on text tables.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -92,7 +94,10 @@ TEST_P(ImportWorkbook, WorksheetsThatAreRefusedOrFail)
         {"One row", "Error: At least two data observations expected, please check your data", "Data import",
          TMessageIcon::Warning},
         {"Not a number", "'n/a' is not a valid floating point value", "Import error", TMessageIcon::Error},
-        {"Constant", "Invalid floating point operation", "Import error", TMessageIcon::Error},
+        {"Constant",
+         "Invalid floating point operation\nAsset Flat has the same price on every day of its sample with Asset B, "
+         "so their correlation is undefined.",
+         "Import error", TMessageIcon::Error},
     };
     const std::string previous = Fixture("one_sheet");
     for (const TCase& c : cases) {
@@ -148,9 +153,9 @@ TEST_P(ImportWorkbook, TheContentNotTheNameDecidesTheFormat)
 
 namespace {
 
-// Imports `file` twice over a loaded group: first the user cancels at the reader's first
-// report of rows, which leaves everything as it was; then the import runs to its end, rows
-// first, the statistics last.
+// Imports `file` twice over a loaded group: first the user cancels at the first report, which
+// the import gives as its work starts, and everything stays as it was; then the import runs to
+// its end, the reader's rows first, the statistics last.
 void ExpectReadingCanBeCancelled(const std::string& file, const std::string& sheet)
 {
     TAssetGroup group;
@@ -164,8 +169,8 @@ void ExpectReadingCanBeCancelled(const std::string& file, const std::string& she
     host.CancelAt = TProgressStage::ReadingRows;
     EXPECT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Cancelled);
     ASSERT_EQ(host.Reports.size(), 1u);
-    EXPECT_EQ(host.Reports[0].Total, 0);  // the reader's report: it does not know the rows yet
-    EXPECT_GT(host.Reports[0].Done, 0);
+    EXPECT_EQ(host.Reports[0].Total, 0);  // the start: no rows known yet
+    EXPECT_EQ(host.Reports[0].Done, 0);
     EXPECT_TRUE(host.Messages.empty());
     EXPECT_TRUE(host.StatusTexts.empty());
     EXPECT_EQ(group.FCount, 2);
@@ -178,6 +183,10 @@ void ExpectReadingCanBeCancelled(const std::string& file, const std::string& she
     ASSERT_GE(host.Reports.size(), 2u);
     EXPECT_EQ(host.Reports.front().Stage, TProgressStage::ReadingRows);
     EXPECT_EQ(host.Reports.back().Stage, TProgressStage::Statistics);
+    // The reader reports the rows it has read, before it knows how many there are.
+    EXPECT_TRUE(std::any_of(host.Reports.begin(), host.Reports.end(), [](const pelmora::test::TProgressReport& r) {
+        return r.Stage == TProgressStage::ReadingRows && r.Done > 0 && r.Total == 0;
+    }));
     EXPECT_EQ(group.FReadFromFile, file);
 }
 
@@ -333,6 +342,34 @@ TEST(ImportNamedFile, FilesThatCannotBeOpenedAreReported)
         host.File = file;
         EXPECT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Cancelled);
         EXPECT_TRUE(host.Messages.empty());
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A folder or a named pipe is said to be one at once, whether it was named or chosen in the open
+// dialog (which offers them): a pipe would otherwise keep the import waiting for a writer.
+TEST(ImportNamedFile, AWorkbookMustBeARegularFile)
+{
+    const auto dir = pelmora::test::TempPath("not-regular");
+    std::filesystem::create_directories(dir / "prices.csv");
+    const std::string folder = (dir / "prices.csv").string();
+    const std::string fifo = (dir / "pipe.xlsx").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {folder, folder + " is a folder, not a workbook."},
+        {fifo, fifo + " is a named pipe (FIFO), not a workbook."},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file);
+        TRecordingHost host;
+        TAssetGroup group;
+        EXPECT_EQ(ImportPricesFromFile(host, group, file, TFormatSettings::English()), TImportResult::Failed);
+        ExpectOneMessage(host, message, "Import error", TMessageIcon::Error);
+        host = TRecordingHost();
+        host.File = file;
+        EXPECT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Failed);
+        ExpectOneMessage(host, message, "Import error", TMessageIcon::Error);
+        EXPECT_EQ(group.FCount, 0);
     }
     std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "model/RealMatrix.h"
 
@@ -169,4 +172,56 @@ TEST(RealMatrix, InverseOfMatrixFailures)
     EXPECT_EQ(inverse.InverseOfMatrix(empty), 0);
     EXPECT_EQ(inverse.FRowCount, 0);
     EXPECT_EQ(inverse.FColumnCount, 0);
+}
+
+// A reader keeps the elements it was given while the matrix moves on: clearing, resizing,
+// filling, inverting or swapping never changes or frees the shared block.
+TEST(RealMatrix, SharedElementsStayAsTheyWereForTheirReader)
+{
+    const auto fill = [](TRealMatrix& m) {
+        m.SetSize(2, 2);
+        m.FData[0][0] = 2.0;
+        m.FData[0][1] = 1.0;
+        m.FData[1][0] = 1.0;
+        m.FData[1][1] = 3.0;
+    };
+    const std::vector<double> original{2.0, 1.0, 1.0, 3.0};
+    const std::vector<std::function<void(TRealMatrix&)>> moves = {
+        [](TRealMatrix& m) { m.Clear(); },
+        [](TRealMatrix& m) { m.SetSize(2, 2); },
+        [](TRealMatrix& m) { m.SetSize(3, 2); },
+        [](TRealMatrix& m) { m.SetSize(2, 3); },
+        [](TRealMatrix& m) { m.FillWithValue(7.0); },
+        [](TRealMatrix& m) {
+            TRealMatrix source;
+            source.SetSize(2, 2);
+            source.FData[0][0] = source.FData[1][1] = 4.0;
+            EXPECT_EQ(m.InverseOfMatrix(source), 0);
+        },
+        [](TRealMatrix& m) {
+            TRealMatrix other;
+            other.SetSize(1, 1);
+            m.Swap(other);
+        },
+    };
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE(i);
+        TRealMatrix m;
+        fill(m);
+        const std::shared_ptr<const std::vector<double>> shared = m.SharedElements();
+        EXPECT_EQ(*shared, original);
+        moves[i](m);
+        // The matrix writes into a block of its own from now on.
+        if (m.FRowCount > 0 && m.FColumnCount > 0) {
+            m.FData[0][0] = -1.0;
+            EXPECT_NE(m.SharedElements().get(), shared.get());
+        }
+        EXPECT_EQ(*shared, original);
+    }
+    // Unshared, resizing keeps the values as before.
+    TRealMatrix alone;
+    fill(alone);
+    alone.SetSize(3, 2);
+    EXPECT_EQ(alone.FData[1][1], 3.0);
+    EXPECT_EQ(alone.FData[2][1], 0.0);
 }

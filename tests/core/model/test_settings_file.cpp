@@ -229,3 +229,30 @@ TEST_F(SettingsFileTest, AUserFileSavedInsteadOfAPortableOneThatCannotBeWrittenI
     EXPECT_EQ(SettingsFilePath(program), program / "Pelmora.ini");
     unsetenv("XDG_CONFIG_HOME");
 }
+
+// An installed program (bin/ beside share/pelmora/installed) keeps its settings in the user's
+// file only, even where it could write next to itself (root in /usr/bin) and even when a file
+// lies there; the portable build beside no marker keeps them next to itself.
+TEST_F(SettingsFileTest, AnInstalledProgramKeepsItsSettingsInTheUsersFileOnly)
+{
+    const fs::path bin = FDir / "usr" / "bin";
+    fs::create_directories(bin);
+    const fs::path config = FDir / "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const fs::path user = config / "Pelmora" / "Pelmora.ini";
+    EXPECT_EQ(SettingsFilePath(bin), bin / "Pelmora.ini");  // not installed: portable
+
+    const fs::path marker = (bin / InstalledMarkerPath()).lexically_normal();
+    EXPECT_EQ(marker, FDir / "usr" / "share" / "pelmora" / "installed");
+    fs::create_directories(marker.parent_path());
+    std::ofstream(marker) << "installed\n";
+    EXPECT_EQ(SettingsFilePath(bin), user);
+    std::ofstream(bin / "Pelmora.ini") << "[Parameters]\nDaysPerYear=100\n";
+    EXPECT_EQ(SettingsFilePath(bin), user);
+
+    // A folder of that name is no marker.
+    fs::remove(marker);
+    fs::create_directory(marker);
+    EXPECT_EQ(SettingsFilePath(bin), bin / "Pelmora.ini");
+    unsetenv("XDG_CONFIG_HOME");
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/DelimitedText.h"
 #include "optimization/results/core/ResultsTable.h"
 
 namespace pelmora {
@@ -50,16 +51,23 @@ std::vector<TListRow> ExactOptimumRows(const TAssetGroup& group, const TExactFro
         return {};
     const TExactPortfolio& minimum = frontier.MinVariance;
     const TExactTangency* best = frontier.MaxSharpe ? &*frontier.MaxSharpe : nullptr;
-    TOptimumColumn minStdDev{&minimum.Weights, ReturnText(minimum.Return, fs)};
-    TOptimumColumn maxSharpe{best ? &best->Weights : nullptr, best ? ReturnText(best->Return, fs) : std::string()};
+    const auto data = [&fs](double value) { return DataNumberText(value, fs); };
+    TOptimumColumn minStdDev{&minimum.Weights, ReturnText(minimum.Return, fs), data(minimum.Return)};
+    TOptimumColumn maxSharpe{best ? &best->Weights : nullptr, best ? ReturnText(best->Return, fs) : std::string(),
+                             best ? data(best->Return) : std::string()};
     std::vector<TListRow> rows = OptimumTableRows(group, minStdDev, maxSharpe, "Exact mean daily return", fs);
     const std::string n = rows.back().Caption;
-    rows.push_back({n,
-                    {"Exact daily std. dev.", StdDevText(minimum.StdDev, fs),
-                     best ? StdDevText(best->StdDev, fs) : std::string()}});
+    rows.push_back(
+        {n,
+         {"Exact daily std. dev.", StdDevText(minimum.StdDev, fs), best ? StdDevText(best->StdDev, fs) : std::string()},
+         {"Exact daily std. dev.", data(minimum.StdDev), best ? data(best->StdDev) : std::string()}});
+    const double minimumSharpe = minimum.StdDev > 0.0 ? (minimum.Return - frontier.RiskFreeRate) / minimum.StdDev
+                                                      : std::numeric_limits<double>::quiet_NaN();
     rows.push_back({n,
                     {"Exact Sharpe ratio", PortfolioSharpeText(minimum, frontier.RiskFreeRate, fs),
-                     best ? SignificantText(best->Sharpe, 4, fs) : std::string()}});
+                     best ? SignificantText(best->Sharpe, 4, fs) : std::string()},
+                    {"Exact Sharpe ratio", minimum.StdDev > 0.0 ? data(minimumSharpe) : std::string(),
+                     best ? data(best->Sharpe) : std::string()}});
     return rows;
 }
 

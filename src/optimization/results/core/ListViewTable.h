@@ -22,6 +22,9 @@ struct TListColumn {
 struct TListRow {
     std::string Caption;                // the first column
     std::vector<std::string> SubItems;  // the further columns, in order
+    // The further columns as a saved file holds them, where they differ from what is shown
+    // (numbers at full precision, weights as fractions); empty: the shown texts.
+    std::vector<std::string> DataItems = {};
 };
 
 }  // namespace pelmora

@@ -15,6 +15,10 @@ namespace pelmora {
 std::optional<std::string> ListViewText(const std::vector<TListColumn>& columns, const std::vector<TListRow>& rows,
                                         TDelimitedTextFormat format);
 
+// The list as a saved file holds it: the rows' DataItems where they have them.
+std::optional<std::string> ListViewDataText(const std::vector<TListColumn>& columns, const std::vector<TListRow>& rows,
+                                            TDelimitedTextFormat format);
+
 inline std::optional<std::string> ListViewTabSeparatedText(const std::vector<TListColumn>& columns,
                                                            const std::vector<TListRow>& rows)
 {

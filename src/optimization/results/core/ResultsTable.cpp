@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "model/DelimitedText.h"
 #include "model/RealMatrix.h"
 
 namespace pelmora {
@@ -32,12 +33,23 @@ std::string WeightText(const std::vector<double>* weights, int32_t i, const TFor
     const double w = std::size_t(i) < weights->size() ? (*weights)[std::size_t(i)] : MissingValue();
     return Format("%.2n%%", {w * 100}, fs);
 }
+
+// The same weight as a saved file holds it: a fraction at full precision.
+std::string WeightData(const std::vector<double>* weights, int32_t i, const TFormatSettings& fs)
+{
+    if (!weights || std::size_t(i) >= weights->size())
+        return {};
+    return DataNumberText((*weights)[std::size_t(i)], fs);
+}
 }  // namespace
 
 std::vector<TListRow> ResultsTableRows(const TAssetGroup& group, const TFormatSettings& fs)
 {
-    return OptimumTableRows(group, {&group.StdDevOptimumWeights, OptimumStdDevText(group.StdDevOptimum, fs)},
-                            {&group.SharpeOptimumWeights, OptimumSharpeText(group.SharpeOptimum, fs)},
+    return OptimumTableRows(group,
+                            {&group.StdDevOptimumWeights, OptimumStdDevText(group.StdDevOptimum, fs),
+                             DataNumberText(group.StdDevOptimum, fs)},
+                            {&group.SharpeOptimumWeights, OptimumSharpeText(group.SharpeOptimum, fs),
+                             DataNumberText(group.SharpeOptimum, fs)},
                             "Optimum StdDev | Sharpe", fs);
 }
 
@@ -56,9 +68,19 @@ std::vector<TListRow> OptimumTableRows(const TAssetGroup& group, const TOptimumC
             WeightText(minStdDev.Weights, i, fs),
             WeightText(maxSharpe.Weights, i, fs),
         };
+        row.DataItems = {
+            group.Item(i).FName,
+            WeightData(minStdDev.Weights, i, fs),
+            WeightData(maxSharpe.Weights, i, fs),
+        };
         rows.push_back(std::move(row));
     }
-    rows.push_back({std::to_string(n), {summaryCaption, minStdDev.Summary, maxSharpe.Summary}});
+    const auto data = [](const TOptimumColumn& column) {
+        return column.SummaryData.empty() ? column.Summary : column.SummaryData;
+    };
+    rows.push_back({std::to_string(n),
+                    {summaryCaption, minStdDev.Summary, maxSharpe.Summary},
+                    {summaryCaption, data(minStdDev), data(maxSharpe)}});
     return rows;
 }
 

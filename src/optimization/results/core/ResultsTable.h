@@ -28,10 +28,13 @@ std::vector<TListColumn> OptimumTableColumns(const std::string& minStdDevCaption
 struct TOptimumColumn {
     const std::vector<double>* Weights = nullptr;
     std::string Summary;
+    std::string SummaryData = {};  // the summary as a saved file holds it; empty: Summary
 };
 
 // One row per asset in asset order (number, name, the weights as "%.2n%%"), then the summary
-// row: the asset count, summaryCaption and the two summary texts.
+// row: the asset count, summaryCaption and the two summary texts. Each row's data texts hold
+// the weights as fractions at full precision (an empty cell for a missing one) and the summary
+// data.
 std::vector<TListRow> OptimumTableRows(const TAssetGroup& group, const TOptimumColumn& minStdDev,
                                        const TOptimumColumn& maxSharpe, const std::string& summaryCaption,
                                        const TFormatSettings& fs = FormatSettings());

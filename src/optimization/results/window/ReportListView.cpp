@@ -77,7 +77,7 @@ std::optional<std::string> TReportListView::TabSeparatedText() const
 
 std::optional<std::string> TReportListView::Text(TDelimitedTextFormat format) const
 {
-    return ListViewText(FModel->Columns(), FModel->Rows(), format);
+    return ListViewDataText(FModel->Columns(), FModel->Rows(), format);
 }
 
 }  // namespace pelmora

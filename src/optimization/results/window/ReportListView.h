@@ -34,7 +34,8 @@ public:
 
     // The list as tab-separated text with CR LF line ends; std::nullopt when a row is short.
     std::optional<std::string> TabSeparatedText() const;
-    // The list in its display order as tab-separated text or CSV.
+    // The list in its display order as tab-separated text or CSV, as a saved file holds it (the
+    // rows' data texts: full precision, weights as fractions).
     std::optional<std::string> Text(TDelimitedTextFormat format) const;
 
 private:
