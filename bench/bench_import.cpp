@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "import/core/ImportProcedure.h"
-#include "import/core/OdsReader.h"
 #include "import/core/WorkbookReader.h"
-#include "import/core/XlsxSheetReader.h"
-#include "import/core/ZipArchive.h"
+#include "import/core/ods/OdsContent.h"
+#include "import/core/ods/OdsReader.h"
+#include "import/core/xlsx/XlsxSheetReader.h"
+#include "import/core/zip/ZipArchive.h"
 
 using namespace pelmora;
 

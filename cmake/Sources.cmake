@@ -1,7 +1,7 @@
 # Each folder of src/ holds its core code (standard C++ only) apart from its window code,
 # so that the sources can be gathered by where they live. cmake/CheckLayering.cmake (a test)
 # checks that the includes run the same way.
-#   pelmora_core     src/model, src/*/core, src/*/*/core
+#   pelmora_core     src/model, src/*/core (with one level of subfolders), src/*/*/core
 #   pelmora_chart    src/optimization/chart/draw (QtGui only)
 #   pelmora_cli_lib  src/cli without main.cpp: the commands of pelmora-cli
 #   pelmora-cli      src/cli/main.cpp
@@ -11,7 +11,7 @@
 set(SRC ${CMAKE_SOURCE_DIR}/src)
 
 file(GLOB PELMORA_CORE_SOURCES CONFIGURE_DEPENDS
-  ${SRC}/model/*.cpp ${SRC}/*/core/*.cpp ${SRC}/*/*/core/*.cpp)
+  ${SRC}/model/*.cpp ${SRC}/*/core/*.cpp ${SRC}/*/core/*/*.cpp ${SRC}/*/*/core/*.cpp)
 add_library(pelmora_core STATIC ${PELMORA_CORE_SOURCES})
 target_include_directories(pelmora_core PUBLIC ${SRC})
 target_link_libraries(pelmora_core PUBLIC PkgConfig::LIBZIP pugixml::pugixml simpleini)

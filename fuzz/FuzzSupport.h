@@ -10,7 +10,7 @@
 
 #include "import/core/WorkbookReader.h"
 #include "import/core/WorksheetTable.h"
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora::fuzz {
 

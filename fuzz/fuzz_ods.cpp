@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "FuzzSupport.h"
-#include "import/core/OdsReader.h"
+#include "import/core/ods/OdsContent.h"
+#include "import/core/ods/OdsReader.h"
 
 using pelmora::fuzz::CheckTable;
 using pelmora::fuzz::TChunkedSource;

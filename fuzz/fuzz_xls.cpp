@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "import/core/XlsReader.h"
+#include "import/core/xls/XlsReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "import/core/XlsxReader.h"
-#include "import/core/XlsxSheetReader.h"
+#include "import/core/xlsx/XlsxReader.h"
+#include "import/core/xlsx/XlsxSheetReader.h"
 
 using pelmora::fuzz::CheckTable;
 using pelmora::fuzz::TChunkedSource;

@@ -21,6 +21,7 @@
 #include "app/SettingsAtExit.h"
 #include "app/frm_about.h"
 #include "import/core/ImportProcedure.h"
+#include "import/core/WorkbookReader.h"
 #include "import/window/GuiImportHost.h"
 #include "model/BasicParams.h"
 #include "model/SettingsFile.h"
@@ -245,9 +246,7 @@ QString TfrmMain::DroppedWorkbook(const QMimeData* data)
     if (!url.isLocalFile())
         return {};
     const QString file = url.toLocalFile();
-    static const QStringList extensions = {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("xlsm"),
-                                           QStringLiteral("ods"), QStringLiteral("csv"),  QStringLiteral("txt")};
-    if (!extensions.contains(QFileInfo(file).suffix().toLower()))
+    if (!IsWorkbookName(file.toStdString()))
         return {};
     return file;
 }

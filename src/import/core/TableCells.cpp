@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "import/core/CellFormats.h"
-#include "import/core/XlsxSheetReader.h"
-
 namespace pelmora {
 
 TTableCells::TTableCells(std::string tableName) : FTableName(std::move(tableName)) {}
@@ -14,12 +11,18 @@ void TTableCells::TooLarge(const std::string& what) const
     throw EWorkbookError("The worksheet '" + FTableName + "' is too large to import: " + what + ".");
 }
 
-void TTableCells::Add(int64_t row, int64_t column, int64_t rows, int64_t columns, const TCell& cell)
+const std::string& TTableCells::TextOf(const TCell& cell) const
+{
+    const std::size_t index = std::size_t(cell.Value);
+    return cell.Source == TSource::Shared ? (*FSharedTexts)[index] : FTexts[index];
+}
+
+void TTableCells::Add(int64_t row, int64_t column, int64_t rows, int64_t columns, const TCell& cell, uint64_t textBytes)
 {
     if (rows == 1 && columns == 1 && row < kMaxWorksheetRows && column < kMaxWorksheetColumns &&
-        CellCount() < kMaxWorksheetCells && !cell.IsText) {
+        CellCount() < kMaxWorksheetCells && textBytes == 0) {
         // One number in the grid, as nearly every cell is.
-        Push(TCell{uint32_t(row), uint16_t(column), cell.Kind, false, cell.Value});
+        Push(TCell{uint32_t(row), uint16_t(column), cell.Kind, cell.Source, cell.Value});
         FLastRow = std::max(FLastRow, row);
         FLastColumn = std::max(FLastColumn, column);
         return;
@@ -33,8 +36,10 @@ void TTableCells::Add(int64_t row, int64_t column, int64_t rows, int64_t columns
         TooLarge("it has cells beyond column " + std::to_string(kMaxWorksheetColumns));
     if (rows * columns > kMaxWorksheetCells - CellCount())
         TooLarge("it holds more than " + std::to_string(kMaxWorksheetCells) + " cells");
-    if (cell.IsText)
-        CountWorksheetText(FTextBytes, uint64_t(FTexts.back().size()) * uint64_t(rows * columns), FTableName);
+    // Each cell of the table keeps a copy of its text.
+    FTextBytes += textBytes * uint64_t(rows * columns);
+    if (FTextBytes > kMaxWorksheetTextBytes)
+        TooLarge("its texts take more than " + std::to_string(kMaxWorksheetTextBytes >> 20) + " MiB");
     for (int64_t r = row; r < row + rows; ++r)
         for (int64_t c = column; c < column + columns; ++c) {
             TCell copy = cell;
@@ -48,23 +53,30 @@ void TTableCells::Add(int64_t row, int64_t column, int64_t rows, int64_t columns
 
 void TTableCells::AddValue(int64_t row, int64_t column, double value, TCellKind kind, int64_t rows, int64_t columns)
 {
-    Add(row, column, rows, columns, TCell{0, 0, kind, false, value});
+    Add(row, column, rows, columns, TCell{0, 0, kind, TSource::Value, value}, 0);
 }
 
 void TTableCells::AddText(int64_t row, int64_t column, std::string text, TCellKind kind, int64_t rows, int64_t columns)
 {
+    const uint64_t bytes = text.size();
     FTexts.push_back(std::move(text));
+    const TSource source = rows == 1 && columns == 1 ? TSource::Text : TSource::SharedText;
     try {
-        Add(row, column, rows, columns, TCell{0, 0, kind, true, double(FTexts.size() - 1)});
+        Add(row, column, rows, columns, TCell{0, 0, kind, source, double(FTexts.size() - 1)}, bytes);
     } catch (...) {
         FTexts.pop_back();
         throw;
     }
 }
 
+void TTableCells::AddSharedText(int64_t row, int64_t column, uint32_t index, TCellKind kind)
+{
+    Add(row, column, 1, 1, TCell{0, 0, kind, TSource::Shared, double(index)}, (*FSharedTexts)[index].size());
+}
+
 void TTableCells::AddFormulaWithoutResult(int64_t row, int64_t column, int64_t rows, int64_t columns)
 {
-    Add(row, column, rows, columns, TCell{0, 0, TCellKind::FormulaWithoutResult, false, 0.0});
+    Add(row, column, rows, columns, TCell{0, 0, TCellKind::FormulaWithoutResult, TSource::Value, 0.0}, 0);
 }
 
 TWorksheetTable TTableCells::Build()
@@ -82,8 +94,7 @@ TWorksheetTable TTableCells::Build()
         const TCell& cell = At(i);
         if (cell.Row != 0)
             continue;
-        const std::string_view text =
-            cell.IsText ? std::string_view(FTexts[std::size_t(cell.Value)]) : std::string_view();
+        const std::string_view text = cell.Source == TSource::Value ? std::string_view() : TextOf(cell);
         table.ColumnNames[cell.Column] = HeaderName(cell.Kind, cell.Value, text, cell.Column);
     }
     table.Resize(int32_t(records));
@@ -91,10 +102,19 @@ TWorksheetTable TTableCells::Build()
         const TCell& cell = At(i);
         if (cell.Row == 0)
             continue;
-        if (cell.IsText)
-            table.SetText(int32_t(cell.Row), cell.Column, FTexts[std::size_t(cell.Value)], cell.Kind);
-        else
+        switch (cell.Source) {
+        case TSource::Value:
             table.SetNumber(int32_t(cell.Row), cell.Column, cell.Value, cell.Kind);
+            break;
+        case TSource::Text:
+            // Its only cell: the table takes the text over.
+            table.SetText(int32_t(cell.Row), cell.Column, std::move(FTexts[std::size_t(cell.Value)]), cell.Kind);
+            break;
+        case TSource::SharedText:
+        case TSource::Shared:
+            table.SetText(int32_t(cell.Row), cell.Column, TextOf(cell), cell.Kind);
+            break;
+        }
     }
     return table;
 }

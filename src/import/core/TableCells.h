@@ -1,13 +1,16 @@
 #pragma once
-// The cells of one table as a reader meets them, laid out as a worksheet table once the last
-// row and column that hold something are known. Only cells with content are kept, so a sheet
-// that repeats empty cells to the end of its grid costs nothing; a cell repeated over a block
-// counts once per position against the limits of kMaxWorksheetCells and the grid.
+// The one table builder of the readers: the cells of one worksheet as a reader meets them, laid
+// out as a worksheet table once the last row and column that hold something are known. The
+// builder names the columns from the first row and keeps to the limits of WorksheetLimits.h, so
+// that every reader gives the same table and the same messages. Only cells with content are
+// kept, so a sheet that repeats empty cells to the end of its grid costs nothing; a cell
+// repeated over a block counts once per position against the limits.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "import/core/WorksheetLimits.h"
 #include "import/core/WorksheetTable.h"
 
 namespace pelmora {
@@ -17,31 +20,44 @@ public:
     // `tableName` names the table in messages.
     explicit TTableCells(std::string tableName);
 
+    // A workbook's list of texts that cells refer to by index (shared strings); the builder
+    // copies a text out of it only into the table. It must outlive Build.
+    void SetSharedTexts(const std::vector<std::string>* texts) { FSharedTexts = texts; }
+
     // A number, date or logical value at 0-based `row` and `column`, repeated over `rows` x
     // `columns` positions. EWorkbookError when the block leaves the grid or the table would
-    // hold more than kMaxWorksheetCells cells.
+    // hold more than kMaxWorksheetCells cells or kMaxWorksheetTextBytes of text.
     void AddValue(int64_t row, int64_t column, double value, TCellKind kind, int64_t rows = 1, int64_t columns = 1);
     // A text or error text, the same way.
     void AddText(int64_t row, int64_t column, std::string text, TCellKind kind, int64_t rows = 1, int64_t columns = 1);
+    // The text `index` of the shared texts (checked by the reader), in one cell.
+    void AddSharedText(int64_t row, int64_t column, uint32_t index, TCellKind kind);
     // A formula without a stored result, the same way.
     void AddFormulaWithoutResult(int64_t row, int64_t column, int64_t rows = 1, int64_t columns = 1);
 
     int64_t CellCount() const { return FCount; }
 
-    // Row 0 gives the column names (a number as General format shows it, a logical value as
-    // TRUE or FALSE, an empty header as "F" and the column number), rows 1 ... the last row that
-    // holds something give the records. EWorkbookError when the area spans too many cells.
+    // Row 0 gives the column names (HeaderName: a number as General format shows it, a logical
+    // value as TRUE or FALSE, an empty header as EmptyHeaderName), rows 1 ... the last row that
+    // holds something give the records; a later cell at the same position replaces an earlier
+    // one. EWorkbookError when the area spans too many cells. Build takes the texts: call it once.
     TWorksheetTable Build();
 
 private:
+    enum class TSource : uint8_t {
+        Value,       // Value holds the value
+        Text,        // Value holds the index of a text of FTexts that this cell alone uses
+        SharedText,  // the same for a text that a block of cells repeats
+        Shared,      // Value holds the index of a text of FSharedTexts
+    };
     struct TCell {
         uint32_t Row;
         uint16_t Column;
         TCellKind Kind;
-        bool IsText;
-        double Value;  // the value, or the index of the text
+        TSource Source;
+        double Value;
     };
-    void Add(int64_t row, int64_t column, int64_t rows, int64_t columns, const TCell& cell);
+    void Add(int64_t row, int64_t column, int64_t rows, int64_t columns, const TCell& cell, uint64_t textBytes);
     void Push(const TCell& cell)
     {
         if ((FCount & (kBlock - 1)) == 0)
@@ -50,6 +66,7 @@ private:
         ++FCount;
     }
     const TCell& At(int64_t index) const { return FBlocks[std::size_t(index / kBlock)][index & (kBlock - 1)]; }
+    const std::string& TextOf(const TCell& cell) const;
     [[noreturn]] void TooLarge(const std::string& what) const;
 
     // The cells are kept in blocks, so that a growing table never copies what it holds; a block
@@ -60,7 +77,8 @@ private:
     std::vector<std::unique_ptr<TCell[]>> FBlocks;
     int64_t FCount = 0;
     std::vector<std::string> FTexts;
-    uint64_t FTextBytes = 0;
+    const std::vector<std::string>* FSharedTexts = nullptr;
+    uint64_t FTextBytes = 0;  // what the table's copies of the texts will take
     int64_t FLastRow = -1;
     int64_t FLastColumn = -1;
 };

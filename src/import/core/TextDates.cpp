@@ -3,13 +3,12 @@
 #include <charconv>
 #include <cstdint>
 
+#include "model/Blanks.h"
 #include "model/CalendarDays.h"
 
 namespace pelmora {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Exactly `count` digits at `at`.
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int64_t& value)

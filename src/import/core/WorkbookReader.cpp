@@ -3,14 +3,56 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
-#include "import/core/CsvReader.h"
-#include "import/core/OdsReader.h"
 #include "import/core/RegularFile.h"
-#include "import/core/XlsReader.h"
-#include "import/core/XlsxReader.h"
+#include "import/core/csv/CsvReader.h"
+#include "import/core/ods/OdsReader.h"
+#include "import/core/xls/XlsReader.h"
+#include "import/core/xlsx/XlsxReader.h"
 
 namespace pelmora {
+
+namespace {
+
+struct TKnownExtension {
+    std::string_view Extension;  // lower case, with the dot
+    bool TextTable;
+};
+
+// Every extension of a file the readers know, for the file dialogs, dropped files and the
+// choice of a reader for a file that is text.
+constexpr TKnownExtension kKnownExtensions[] = {
+    {".xls", false}, {".xlsx", false}, {".xlsm", false}, {".ods", false}, {".csv", true}, {".txt", true},
+};
+
+// The entry whose extension ends the name (in any case), or nullptr.
+const TKnownExtension* KnownExtension(const std::string& path)
+{
+    for (const TKnownExtension& known : kKnownExtensions) {
+        const std::size_t size = known.Extension.size();
+        if (path.size() < size)
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < size && same; ++i) {
+            const char c = path[path.size() - size + i];
+            same = (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == known.Extension[i];
+        }
+        if (same)
+            return &known;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsWorkbookName(const std::string& path) { return KnownExtension(path) != nullptr; }
+
+bool IsTextTableName(const std::string& path)
+{
+    const TKnownExtension* known = KnownExtension(path);
+    return known && known->TextTable;
+}
 
 std::unique_ptr<TWorkbookReader> OpenWorkbook(const std::string& path)
 {

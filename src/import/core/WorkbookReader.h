@@ -29,6 +29,12 @@ private:
     TProgress* FProgress = nullptr;
 };
 
+// True when the file name ends in an extension of a file the readers know: .xls, .xlsx, .xlsm,
+// .ods, .csv or .txt (in any case).
+bool IsWorkbookName(const std::string& path);
+// True when the file name ends in .csv or .txt (in any case): a text table.
+bool IsTextTableName(const std::string& path);
+
 // Opens a workbook, choosing the reader by the file's content, not by its name.
 // EWorkbookError with a clear message when the file is missing, unreadable or no workbook;
 // ENotRegularFile (RegularFile.h) at once for a folder, a pipe or a device.

@@ -37,14 +37,6 @@ const std::string& TWorksheetTable::Text(int32_t record, int32_t column) const
     return FTexts[Cell(record, column).TextIndex];
 }
 
-void CountWorksheetText(uint64_t& total, uint64_t bytes, const std::string& sheetName)
-{
-    total += bytes;
-    if (total > kMaxWorksheetTextBytes)
-        throw EWorkbookError("The worksheet '" + sheetName + "' is too large to import: its texts take more than " +
-                             std::to_string(kMaxWorksheetTextBytes >> 20) + " MiB.");
-}
-
 std::string ColumnLetters(int32_t column)
 {
     std::string letters;

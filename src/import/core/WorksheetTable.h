@@ -67,14 +67,6 @@ private:
     std::vector<std::string> FTexts;
 };
 
-// The most text the cells of one worksheet may hold together. Each cell of a table keeps a copy
-// of its text, so a text that many cells share (a shared string, a repeated cell) counts once
-// for each of them: a small file cannot make the table take more than this.
-constexpr uint64_t kMaxWorksheetTextBytes = uint64_t(256) << 20;
-// Adds `bytes` of cell text to `total`; EWorkbookError naming the worksheet when the total
-// passes kMaxWorksheetTextBytes.
-void CountWorksheetText(uint64_t& total, uint64_t bytes, const std::string& sheetName);
-
 // "A", "B", ... "Z", "AA", ... for a 0-based column index.
 std::string ColumnLetters(int32_t column);
 

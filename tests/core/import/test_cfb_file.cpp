@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "import/core/CfbFile.h"
+#include "import/core/xls/CfbFile.h"
 
 using namespace pelmora;
 

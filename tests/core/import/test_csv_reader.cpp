@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "import/core/CsvReader.h"
 #include "import/core/WorkbookReader.h"
+#include "import/core/csv/CsvReader.h"
 #include "support/TempPath.h"
 
 namespace pelmora {

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "OdsTestSupport.h"
-#include "import/core/OdsReader.h"
 #include "import/core/WorkbookReader.h"
-#include "import/core/XlsxSheetReader.h"
+#include "import/core/ods/OdsReader.h"
+#include "import/core/xlsx/XlsxSheetReader.h"
 
 namespace pelmora {
 namespace {

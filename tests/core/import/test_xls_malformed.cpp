@@ -8,7 +8,7 @@
 #include <random>
 
 #include "import/core/WorkbookReader.h"
-#include "import/core/XlsReader.h"
+#include "import/core/xls/XlsReader.h"
 #include "support/TempPath.h"
 #include "test_xls_builder.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "import/core/WorkbookReader.h"
-#include "import/core/XlsxReader.h"
+#include "import/core/xlsx/XlsxReader.h"
 #include "support/TempPath.h"
 
 using namespace pelmora;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "import/core/WorkbookError.h"
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 using namespace pelmora;
 

@@ -1,11 +1,15 @@
-#include "import/core/XlsxSheetReader.h"
+#include "import/core/xlsx/XlsxSheetReader.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "import/core/TableCells.h"
 #include "import/core/TextDates.h"
-#include "import/core/XlsxParts.h"
-#include "import/core/XlsxPlainCells.h"
-#include "import/core/XmlNumbers.h"
-#include "import/core/XmlPullScanner.h"
-#include "import/core/XmlText.h"
+#include "import/core/xlsx/XlsxPlainCells.h"
+#include "import/core/xml/XmlNumbers.h"
+#include "import/core/xml/XmlPullScanner.h"
+#include "import/core/xml/XmlText.h"
 #include "model/Blanks.h"
 #include "model/CalendarDays.h"
 
@@ -27,26 +31,17 @@ enum class TXlsxCellType : uint8_t {
     IsoDate,       // "d": a date as ISO 8601 text
 };
 
-enum class TTextSource : uint8_t { None, Local, Shared };
-
-// One cell that holds something, as the part gives it; the table is laid out once the last
-// row and column are known.
-struct TRawCell {
-    uint32_t Row;     // 1-based
-    uint16_t Column;  // 0-based
-    TCellKind Kind;
-    TTextSource Source;
-    double Value;  // the number, or the index of the text
-};
-
 class TSheetScan {
 public:
     TSheetScan(TByteSource& source, const TXlsxSheetContext& context)
-        : FXml(source, context.PartName), FContext(context), FRows(context.Progress, TProgressStage::ReadingRows)
-    {}
+        : FXml(source, context.PartName), FContext(context), FCells(context.SheetName),
+          FRows(context.Progress, TProgressStage::ReadingRows)
+    {
+        FCells.SetSharedTexts(context.SharedStrings);
+    }
 
     void Run();
-    TWorksheetTable Build();
+    TWorksheetTable Build() { return FCells.Build(); }
 
 private:
     void StartRow();
@@ -59,9 +54,7 @@ private:
 
     TXmlPullScanner FXml;
     const TXlsxSheetContext& FContext;
-    std::vector<TRawCell> FCells;
-    std::vector<std::string> FTexts;
-    uint64_t FTextBytes = 0;  // what the table's copies of the texts will take
+    TTableCells FCells;  // rows 0-based: the part's row r is row r - 1 here
     TProgressTicker FRows;
 
     int64_t FRow = 0;      // the current <row>
@@ -241,20 +234,16 @@ void TSheetScan::StartCell(std::string_view r, std::string_view type, std::strin
         FColumn = column - 1;
         FCellRow = row;
     }
-    if (type == "n")
-        FType = TXlsxCellType::Number;
-    else if (type == "s")
-        FType = TXlsxCellType::SharedString;
-    else if (type == "str")
-        FType = TXlsxCellType::FormulaText;
-    else if (type == "inlineStr")
-        FType = TXlsxCellType::InlineText;
-    else if (type == "b")
-        FType = TXlsxCellType::Boolean;
-    else if (type == "e")
-        FType = TXlsxCellType::Error;
-    else if (type == "d")
-        FType = TXlsxCellType::IsoDate;
+    static constexpr std::pair<std::string_view, TXlsxCellType> kTypes[] = {
+        {"n", TXlsxCellType::Number},        {"s", TXlsxCellType::SharedString},
+        {"str", TXlsxCellType::FormulaText}, {"inlineStr", TXlsxCellType::InlineText},
+        {"b", TXlsxCellType::Boolean},       {"e", TXlsxCellType::Error},
+        {"d", TXlsxCellType::IsoDate},
+    };
+    const auto known =
+        std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& t) { return t.first == type; });
+    if (known != std::end(kTypes))
+        FType = known->second;
     else
         Damaged("has the cell " + CellName() + " of the unknown type '" + std::string(type) + "'");
     if (style.empty() || !ParseXmlUnsigned(style, INT32_MAX, FStyle))
@@ -266,19 +255,12 @@ void TSheetScan::StartCell(std::string_view r, std::string_view type, std::strin
 
 void TSheetScan::EndCell()
 {
-    TRawCell cell{uint32_t(FCellRow), uint16_t(FColumn), TCellKind::Empty, TTextSource::None, 0.0};
     FRows.Step(FCellRow);
-    auto localText = [&](std::string text, TCellKind kind) {
-        CountWorksheetText(FTextBytes, text.size(), FContext.SheetName);
-        cell.Kind = kind;
-        cell.Source = TTextSource::Local;
-        cell.Value = double(FTexts.size());
-        FTexts.push_back(std::move(text));
-    };
+    const int64_t row = FCellRow - 1;
     const bool textType = FType == TXlsxCellType::FormulaText || FType == TXlsxCellType::InlineText;
     if (FHasInline) {
         DecodeXmlCharEscapes(FInline);
-        localText(FInline, TCellKind::Text);
+        FCells.AddText(row, FColumn, std::move(FInline), TCellKind::Text);
     } else if (FHasValue && (textType || !Trim(FValue).empty())) {
         switch (FType) {
         case TXlsxCellType::SharedString: {
@@ -292,20 +274,16 @@ void TSheetScan::EndCell()
             if (uint64_t(index) >= FContext.SharedStrings->size())
                 Damaged("has the cell " + CellName() + " that refers to the shared string " + std::to_string(index) +
                         ", but the workbook has only " + std::to_string(FContext.SharedStrings->size()));
-            // Each cell gets a copy of the shared string: a long one in many cells adds up.
-            CountWorksheetText(FTextBytes, (*FContext.SharedStrings)[std::size_t(index)].size(), FContext.SheetName);
-            cell.Kind = TCellKind::Text;
-            cell.Source = TTextSource::Shared;
-            cell.Value = double(index);
+            FCells.AddSharedText(row, FColumn, uint32_t(index), TCellKind::Text);
             break;
         }
         case TXlsxCellType::FormulaText:
         case TXlsxCellType::InlineText:
             DecodeXmlCharEscapes(FValue);
-            localText(FValue, TCellKind::Text);
+            FCells.AddText(row, FColumn, std::move(FValue), TCellKind::Text);
             break;
         case TXlsxCellType::Error:
-            localText(std::string(Trim(FValue)), TCellKind::Error);
+            FCells.AddText(row, FColumn, std::string(Trim(FValue)), TCellKind::Error);
             break;
         case TXlsxCellType::Boolean: {
             const std::string_view v = Trim(FValue);
@@ -314,83 +292,39 @@ void TSheetScan::EndCell()
                 number = 1;
             else if (v != "false" && !ParseXmlNumber(v, number))
                 Damaged("has the cell " + CellName() + " with the invalid logical value '" + FValue + "'");
-            cell.Kind = TCellKind::Boolean;
-            cell.Value = number != 0 ? 1.0 : 0.0;
+            FCells.AddValue(row, FColumn, number != 0 ? 1.0 : 0.0, TCellKind::Boolean);
             break;
         }
-        case TXlsxCellType::IsoDate:
-            if (!ParseIsoDate(Trim(FValue), cell.Value))
+        case TXlsxCellType::IsoDate: {
+            double day = 0;
+            if (!ParseIsoDate(Trim(FValue), day))
                 Damaged("has the cell " + CellName() + " with the invalid date '" + FValue + "'");
             // The 1900 date system counts a 29 February 1900 that never was: its days before
             // March 1900 are one lower than the day count.
-            if (cell.Value >= 1 && cell.Value < 61)
-                cell.Value -= 1;
-            cell.Kind = TCellKind::Date;
+            if (day >= 1 && day < 61)
+                day -= 1;
+            FCells.AddValue(row, FColumn, day, TCellKind::Date);
             break;
-        case TXlsxCellType::Number:
-            if (!ParseXmlNumber(FValue, cell.Value))
+        }
+        case TXlsxCellType::Number: {
+            double value = 0;
+            if (!ParseXmlNumber(FValue, value))
                 Damaged("has the cell " + CellName() + " with the value '" + FValue + "', which is no number");
-            cell.Kind = TCellKind::Number;
+            TCellKind kind = TCellKind::Number;
             if (FContext.DateStyles && uint64_t(FStyle) < FContext.DateStyles->size() &&
                 (*FContext.DateStyles)[std::size_t(FStyle)]) {
-                cell.Kind = TCellKind::Date;
+                kind = TCellKind::Date;
                 if (FContext.Date1904)
-                    cell.Value += kDate1904Offset;
+                    value += kDate1904Offset;
             }
+            FCells.AddValue(row, FColumn, value, kind);
+            break;
+        }
         }
     } else if (FHasFormula) {
-        cell.Kind = TCellKind::FormulaWithoutResult;
-    } else {
-        return;  // empty, perhaps styled: it does not count
+        FCells.AddFormulaWithoutResult(row, FColumn);
     }
-    if (int64_t(FCells.size()) >= kMaxWorksheetCells)
-        throw EWorkbookError("The worksheet '" + FContext.SheetName + "' is too large to import: it holds more than " +
-                             std::to_string(kMaxWorksheetCells) + " cells.");
-    FCells.push_back(cell);
-}
-
-TWorksheetTable TSheetScan::Build()
-{
-    int64_t lastRow = 0;
-    int64_t lastColumn = -1;
-    for (const TRawCell& cell : FCells) {
-        lastRow = std::max<int64_t>(lastRow, cell.Row);
-        lastColumn = std::max<int64_t>(lastColumn, cell.Column);
-    }
-    const int64_t records = lastRow >= 2 ? lastRow - 1 : 0;
-    const int64_t columns = lastColumn + 1;
-    if (records * columns > kMaxWorksheetCells)
-        throw EWorkbookError("The worksheet '" + FContext.SheetName + "' is too large to import: its cells span " +
-                             std::to_string(lastRow) + " rows and " + std::to_string(columns) + " columns, more than " +
-                             std::to_string(kMaxWorksheetCells) + " cells.");
-    TWorksheetTable table;
-    table.ColumnNames.resize(std::size_t(columns));
-    for (int64_t column = 0; column < columns; ++column)
-        table.ColumnNames[std::size_t(column)] = EmptyHeaderName(int32_t(column));
-    auto takeText = [&](const TRawCell& cell) -> std::string {
-        const std::size_t index = std::size_t(cell.Value);
-        if (cell.Source == TTextSource::Shared)
-            return (*FContext.SharedStrings)[index];
-        return std::move(FTexts[index]);
-    };
-    for (const TRawCell& cell : FCells) {
-        if (cell.Row != 1)
-            continue;
-        const bool text = cell.Kind == TCellKind::Text || cell.Kind == TCellKind::Error;
-        table.ColumnNames[cell.Column] =
-            HeaderName(cell.Kind, cell.Value, text ? takeText(cell) : std::string(), int32_t(cell.Column));
-    }
-    table.Resize(int32_t(records));
-    for (const TRawCell& cell : FCells) {
-        if (cell.Row < 2)
-            continue;
-        const int32_t record = int32_t(cell.Row - 1);
-        if (cell.Source == TTextSource::None)
-            table.SetNumber(record, cell.Column, cell.Value, cell.Kind);
-        else
-            table.SetText(record, cell.Column, takeText(cell), cell.Kind);
-    }
-    return table;
+    // Otherwise the cell is empty, perhaps styled: it does not count.
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "import/core/CfbFile.h"
+#include "import/core/xls/CfbFile.h"
 
 #include <algorithm>
 #include <cstring>

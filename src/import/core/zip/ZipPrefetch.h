@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora {
 

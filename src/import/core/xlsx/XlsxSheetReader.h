@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "import/core/WorksheetLimits.h"
 #include "import/core/WorksheetTable.h"
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 #include "model/Progress.h"
 
 namespace pelmora {
@@ -20,12 +21,6 @@ struct TXlsxSheetContext {
     bool Date1904 = false;
     TProgress* Progress = nullptr;  // hears of the rows read; may stop the reading
 };
-
-// The largest table the reader builds, in cells (records x columns and cells read alike).
-constexpr int64_t kMaxWorksheetCells = int64_t(1) << 24;
-// The grid of a spreadsheet: no cell lies beyond it.
-constexpr int64_t kMaxWorksheetRows = 1048576;
-constexpr int64_t kMaxWorksheetColumns = 16384;
 
 // The sheet as the import sees it: row 1 gives the column names, rows 2 ... the last row that
 // holds a value give the records, columns 1 ... the last column that holds a value in any row.

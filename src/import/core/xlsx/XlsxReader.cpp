@@ -1,10 +1,11 @@
-#include "import/core/XlsxReader.h"
+#include "import/core/xlsx/XlsxReader.h"
 
+#include <algorithm>
 #include <optional>
 
-#include "import/core/XlsxParts.h"
-#include "import/core/XlsxSheetReader.h"
-#include "import/core/ZipArchive.h"
+#include "import/core/xlsx/XlsxParts.h"
+#include "import/core/xlsx/XlsxSheetReader.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora {
 
@@ -91,13 +92,9 @@ void TXlsxReader::LoadStylesAndStrings()
 
 TWorksheetTable TXlsxReader::ReadWorksheet(const std::string& name)
 {
-    const TWorksheetPart* sheet = nullptr;
-    for (const TWorksheetPart& candidate : FWorksheets)
-        if (candidate.Name == name) {
-            sheet = &candidate;
-            break;
-        }
-    if (!sheet)
+    const auto sheet = std::find_if(FWorksheets.begin(), FWorksheets.end(),
+                                    [&](const TWorksheetPart& candidate) { return candidate.Name == name; });
+    if (sheet == FWorksheets.end())
         throw EWorkbookError("The workbook " + FZip.DisplayName() + " has no worksheet named '" + name + "'.");
     LoadStylesAndStrings();
     if (!FZip.Contains(sheet->PartName))

@@ -1,14 +1,14 @@
-#include "import/core/XlsReader.h"
+#include "import/core/xls/XlsReader.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
-#include "import/core/BiffRecords.h"
 #include "import/core/CellFormats.h"
-#include "import/core/CfbFile.h"
+#include "import/core/FileBytes.h"
+#include "import/core/TableCells.h"
+#include "import/core/xls/BiffRecords.h"
+#include "import/core/xls/CfbFile.h"
 #include "model/CalendarDays.h"
 
 namespace pelmora {
@@ -26,11 +26,13 @@ const char* const kEncryptedMessage =
     "The workbook is encrypted (protected by a password) and cannot be read. Open it in a "
     "spreadsheet program, remove the password, save it and try again.";
 
-// One cell as the worksheet stores it; Text points into the shared strings or a local copy.
+// One cell as the worksheet stores it; Text points into the shared strings (then SharedIndex
+// is its index there) or a local copy.
 struct TXlsCell {
     TCellKind Kind = TCellKind::Empty;
     double Value = 0.0;
     std::string_view Text;
+    int64_t SharedIndex = -1;
 };
 
 std::string_view ErrorText(uint8_t code)
@@ -288,7 +290,7 @@ void TXlsWorkbook::ForEachCell(const TSheet& sheet, F&& visit) const
             if (index >= FSharedStrings.size())
                 ThrowDamagedWorkbook("a cell refers to shared text " + std::to_string(index) +
                                      ", but the workbook holds " + std::to_string(FSharedStrings.size()));
-            emit(U16(p), U16(p + 2), {TCellKind::Text, 0.0, FSharedStrings[index]});
+            emit(U16(p), U16(p + 2), {TCellKind::Text, 0.0, FSharedStrings[index], int64_t(index)});
             break;
         }
         case kLabel:
@@ -342,57 +344,32 @@ void TXlsWorkbook::ForEachCell(const TSheet& sheet, F&& visit) const
 
 TWorksheetTable TXlsWorkbook::ReadWorksheet(const std::string& name)
 {
-    const TSheet* sheet = nullptr;
-    for (const TSheet& s : FSheets)
-        if (s.Name == name) {
-            sheet = &s;
-            break;
-        }
-    if (!sheet)
+    const auto sheet = std::find_if(FSheets.begin(), FSheets.end(), [&](const TSheet& s) { return s.Name == name; });
+    if (sheet == FSheets.end())
         throw EWorkbookError("The workbook has no worksheet named '" + name + "'.");
 
-    // First pass: the used area from the cells that hold something, the header texts, and the
-    // text the table's cells will hold (a shared text in many cells is copied into each).
-    int32_t lastRow = 0;
-    int32_t columns = 0;
-    uint64_t textBytes = 0;
-    std::vector<std::string> header(kColumnLimit);
-    std::vector<bool> hasHeader(kColumnLimit, false);
-    TProgressTicker found(Progress(), TProgressStage::ReadingRows);
+    TTableCells cells(sheet->Name);
+    cells.SetSharedTexts(&FSharedStrings);
+    TProgressTicker rows(Progress(), TProgressStage::ReadingRows);
     ForEachCell(*sheet, [&](uint16_t row, uint16_t col, const TXlsCell& cell) {
-        found.Step(row);
-        lastRow = std::max<int32_t>(lastRow, row);
-        columns = std::max<int32_t>(columns, int32_t(col) + 1);
-        CountWorksheetText(textBytes, cell.Text.size(), sheet->Name);
-        if (row == 0) {
-            header[col] = HeaderName(cell.Kind, cell.Value, cell.Text, col);
-            hasHeader[col] = true;
-        }
-    });
-
-    TWorksheetTable table;
-    table.ColumnNames.resize(std::size_t(columns));
-    for (int32_t c = 0; c < columns; ++c)
-        table.ColumnNames[std::size_t(c)] = hasHeader[std::size_t(c)] ? header[std::size_t(c)] : EmptyHeaderName(c);
-    table.Resize(columns > 0 ? lastRow : 0);
-
-    // Second pass: the records below the header.
-    TProgressTicker read(Progress(), TProgressStage::ReadingRows, lastRow);
-    ForEachCell(*sheet, [&](uint16_t row, uint16_t col, const TXlsCell& cell) {
-        read.Step(row);
-        if (row == 0)
-            return;
+        rows.Step(row);
         switch (cell.Kind) {
         case TCellKind::Text:
         case TCellKind::Error:
-            table.SetText(row, col, std::string(cell.Text), cell.Kind);
+            if (cell.SharedIndex >= 0)
+                cells.AddSharedText(row, col, uint32_t(cell.SharedIndex), cell.Kind);
+            else
+                cells.AddText(row, col, std::string(cell.Text), cell.Kind);
             break;
         default:
-            table.SetNumber(row, col, cell.Value, cell.Kind);
+            if (cell.Kind == TCellKind::FormulaWithoutResult)
+                cells.AddFormulaWithoutResult(row, col);
+            else
+                cells.AddValue(row, col, cell.Value, cell.Kind);
             break;
         }
     });
-    return table;
+    return cells.Build();
 }
 
 }  // namespace
@@ -413,17 +390,7 @@ std::unique_ptr<TWorkbookReader> OpenXlsWorkbookFromMemory(const std::vector<uin
 
 std::unique_ptr<TWorkbookReader> OpenXlsWorkbook(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        throw EWorkbookError("Cannot open the file " + path + ": " + std::strerror(errno));
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        throw EWorkbookError("Cannot read the file " + path + ".");
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw EWorkbookError("Cannot read the file " + path + ".");
-    return OpenXlsWorkbookFromMemory(bytes);
+    return OpenXlsWorkbookFromMemory(ReadFileBytes(path));
 }
 
 }  // namespace pelmora

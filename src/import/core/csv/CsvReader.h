@@ -10,9 +10,6 @@
 
 namespace pelmora {
 
-// True when the file name ends in .csv or .txt (in any case).
-bool IsTextTableName(const std::string& path);
-
 // The file's one table is named after it: its base name without the extension.
 std::unique_ptr<TWorkbookReader> OpenCsvWorkbook(const std::string& path);
 

@@ -1,4 +1,4 @@
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 #include <zip.h>
 
@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "import/core/WorkbookError.h"
-#include "import/core/ZipInflate.h"
-#include "import/core/ZipPrefetch.h"
+#include "import/core/zip/ZipInflate.h"
+#include "import/core/zip/ZipPrefetch.h"
 
 namespace pelmora {
 

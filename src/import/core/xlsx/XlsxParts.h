@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "import/core/ZipArchive.h"
+#include "import/core/WorksheetLimits.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora {
-
-// The longest text one cell may hold here; spreadsheet programs stop at 32,767 characters.
-constexpr std::size_t kMaxCellText = std::size_t(1) << 20;
 
 struct TXlsxRelationship {
     std::string Id;

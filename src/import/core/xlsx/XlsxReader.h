@@ -4,7 +4,7 @@
 #include <string>
 
 #include "import/core/WorkbookReader.h"
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora {
 

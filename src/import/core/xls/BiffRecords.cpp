@@ -1,9 +1,9 @@
-#include "import/core/BiffRecords.h"
+#include "import/core/xls/BiffRecords.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "import/core/CfbFile.h"
+#include "import/core/xls/CfbFile.h"
 #include "model/Utf8.h"
 
 namespace pelmora::biff {

@@ -1,13 +1,12 @@
 #pragma once
-// The reader for OpenDocument spreadsheets (.ods): the tables of the part content.xml, streamed
-// with the pull scanner.
+// The reader for OpenDocument spreadsheets (.ods): lists the tables of the content part and
+// reads the chosen one (OdsContent.h).
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "import/core/WorkbookReader.h"
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora {
 
@@ -24,9 +23,5 @@ std::unique_ptr<TWorkbookReader> OpenOdsWorkbook(TZipArchive zip);
 // The same for a file held in memory; `displayName` names it in messages.
 std::unique_ptr<TWorkbookReader> OpenOdsWorkbookFromMemory(std::string bytes,
                                                            const std::string& displayName = "the workbook");
-
-// Every table of a content part as name and table; EWorkbookError when the part is damaged or
-// a table is too large.
-std::vector<std::pair<std::string, TWorksheetTable>> ReadOdsContent(TByteSource& source, const std::string& partName);
 
 }  // namespace pelmora

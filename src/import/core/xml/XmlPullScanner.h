@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora {
 

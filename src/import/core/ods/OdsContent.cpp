@@ -1,22 +1,16 @@
-#include "import/core/OdsReader.h"
+#include "import/core/ods/OdsContent.h"
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
 
-#include "import/core/TableCells.h"
 #include "import/core/TextDates.h"
-#include "import/core/XlsxParts.h"
-#include "import/core/XlsxSheetReader.h"
-#include "import/core/XmlNumbers.h"
-#include "import/core/XmlPullScanner.h"
+#include "import/core/ods/OdsCells.h"
+#include "import/core/ods/OdsPlainCells.h"
+#include "import/core/xml/XmlNumbers.h"
+#include "import/core/xml/XmlPullScanner.h"
 
 namespace pelmora {
 
 namespace {
-
-const char* const kContentPart = "content.xml";
-const char* const kSpreadsheetMime = "application/vnd.oasis.opendocument.spreadsheet";
 
 const char* const kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 const char* const kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
@@ -65,55 +59,11 @@ bool ParseRepeat(std::string_view text, int64_t& count)
     return count >= 1;
 }
 
-// The attributes of a cell that the import reads, as the start tag has them.
-struct TCellAttributes {
-    std::string_view ValueType;
-    std::string_view Value;
-    std::string_view DateValue;
-    std::string_view TimeValue;
-    std::string_view BooleanValue;
-    std::string_view StringValue;
-    std::string_view ExtValueType;  // LibreOffice marks error results as "error" here
-    std::string_view Repeat;
-    bool HasStringValue = false;
-    bool HasFormula = false;
-};
-
-// The qualified attribute names under the prefixes that the document declares.
-struct TAttributeNames {
-    std::string ValueType, Value, DateValue, TimeValue, BooleanValue, StringValue, Formula;
-    std::string ColumnsRepeated, RowsRepeated, Name, ExtValueType, SpaceCount;
-
-    void Set(const std::string& office, const std::string& table, const std::string& text, const std::string& ext)
-    {
-        ValueType = office + ":value-type";
-        Value = office + ":value";
-        DateValue = office + ":date-value";
-        TimeValue = office + ":time-value";
-        BooleanValue = office + ":boolean-value";
-        StringValue = office + ":string-value";
-        Formula = table + ":formula";
-        ColumnsRepeated = table + ":number-columns-repeated";
-        RowsRepeated = table + ":number-rows-repeated";
-        Name = table + ":name";
-        ExtValueType = ext + ":value-type";
-        SpaceCount = text + ":c";
-    }
-};
-
-// What one pass over the content part found.
-struct TScanResult {
-    std::vector<std::string> Names;
-    std::vector<std::unique_ptr<TTableCells>> Cells;  // nullptr where the cells were not kept
-    std::vector<std::string> TableErrors;             // why a table cannot be read, or empty
-    std::string Damage;                               // why the part cannot be read, or empty
-};
-
 class TOdsScan {
 public:
     // `keep` is the index of the one table whose cells are kept, or -1 to keep every table
     // while they fit into kKeptCells.
-    TOdsScan(TByteSource& source, const std::string& partName, int keep, TScanResult& result,
+    TOdsScan(TByteSource& source, const std::string& partName, int keep, TOdsContent& result,
              TProgress* progress = nullptr)
         : FXml(source, partName), FKeep(keep), FResult(result), FRows(progress, TProgressStage::ReadingRows)
     {}
@@ -125,11 +75,10 @@ private:
     void StartTable();
     void EndTable();
     void StartRow();
-    void StartCell(const TCellAttributes& attributes);
+    void StartCell(const TOdsCellAttributes& attributes);
     void EndCell();
     void CellChildStart(std::string_view name);
     void ReadPlainCells();
-    const char* ReadPlainNumberCell(const char* p, const char* end);
     void AppendText(std::string_view text);
     void AppendParagraphText(std::string_view text);
     [[noreturn]] void Damaged(const std::string& what) const;
@@ -141,9 +90,9 @@ private:
 
     TXmlPullScanner FXml;
     int FKeep;
-    TScanResult& FResult;
-    TAttributeNames FNames;
-    bool FPlainPrefixes = false;  // the usual prefixes: the fast path may read cells itself
+    TOdsContent& FResult;
+    TOdsNames FNames;
+    bool FPlainPrefixes = false;  // the usual prefixes, which the fast path knows
 
     bool FSawRoot = false;
     bool FInSpreadsheet = false;
@@ -214,29 +163,9 @@ void TOdsScan::Run()
                         Damaged("has a row inside a row");
                     StartRow();
                 } else if (FInRow && (name == "table-cell" || name == "covered-table-cell")) {
-                    TCellAttributes attributes;
-                    for (const TXmlPullScanner::TAttribute& attribute : FXml.Attributes()) {
-                        const std::string_view n = attribute.Name;
-                        if (n == FNames.ValueType)
-                            attributes.ValueType = attribute.Value;
-                        else if (n == FNames.Value)
-                            attributes.Value = attribute.Value;
-                        else if (n == FNames.DateValue)
-                            attributes.DateValue = attribute.Value;
-                        else if (n == FNames.TimeValue)
-                            attributes.TimeValue = attribute.Value;
-                        else if (n == FNames.BooleanValue)
-                            attributes.BooleanValue = attribute.Value;
-                        else if (n == FNames.StringValue) {
-                            attributes.StringValue = attribute.Value;
-                            attributes.HasStringValue = true;
-                        } else if (n == FNames.Formula)
-                            attributes.HasFormula = true;
-                        else if (n == FNames.ColumnsRepeated)
-                            attributes.Repeat = attribute.Value;
-                        else if (n == FNames.ExtValueType)
-                            attributes.ExtValueType = attribute.Value;
-                    }
+                    TOdsCellAttributes attributes;
+                    for (const TXmlPullScanner::TAttribute& attribute : FXml.Attributes())
+                        FNames.ReadCellAttribute(attribute.Name, attribute.Value, attributes);
                     StartCell(attributes);
                 } else if (FInRow) {
                     FSkipDepth = 1;  // anything else in a row holds no cells
@@ -271,7 +200,7 @@ void TOdsScan::Run()
                 break;
             case TXmlPullScanner::TToken::End:
                 if (!FInSpreadsheet && FResult.Names.empty())
-                    throw EWorkbookError("The workbook is damaged: its part " + std::string(kContentPart) +
+                    throw EWorkbookError("The workbook is damaged: its part " + std::string(kOdsContentPart) +
                                          " holds no spreadsheet.");
                 return;
             }
@@ -299,14 +228,14 @@ void TOdsScan::Root()
             ext = prefix;
     }
     FNames.Set(office, table, text, ext);
-    FPlainPrefixes = office == "office" && table == "table" && text == "text" && ext == "calcext";
+    FPlainPrefixes = FNames.ArePlain();
 }
 
 void TOdsScan::StartTable()
 {
     FInTable = true;
     FRow = 0;
-    std::string name(FXml.Attribute(FNames.Name));
+    std::string name(FXml.Attribute(FNames.TableName));
     if (name.empty())
         name = "Table" + std::to_string(FResult.Names.size() + 1);
     const int index = int(FResult.Names.size());
@@ -339,7 +268,7 @@ void TOdsScan::StartRow()
         Damaged("has a row with the invalid repeat count '" + std::string(repeat) + "'");
 }
 
-void TOdsScan::StartCell(const TCellAttributes& a)
+void TOdsScan::StartCell(const TOdsCellAttributes& a)
 {
     FRows.Step(FRow + 1);
     FInCell = true;
@@ -503,278 +432,35 @@ void TOdsScan::EndCell()
     }
 }
 
-// Reads as many cells as the buffer holds in the forms that spreadsheet programs write for
-// nearly every cell: <table:table-cell .../> and <table:table-cell ...><text:p>plain text
-// </text:p></table:table-cell>, double-quoted attributes without references. Anything else is
-// left to the token path, which reads every form.
-// The number cell as spreadsheet programs write nearly all of them, <table:table-cell
-// office:value-type="float" office:value="..." [calcext:value-type="float"]> with the shown
-// number as its one paragraph, or as an empty element: read at `p` when it is there in full;
-// the position after it, or nullptr.
-const char* TOdsScan::ReadPlainNumberCell(const char* p, const char* end)
-{
-    static constexpr std::string_view kStart = "<table:table-cell office:value-type=\"float\" office:value=\"";
-    static constexpr std::string_view kExtension = " calcext:value-type=\"float\"";
-    static constexpr std::string_view kContent = "><text:p>";
-    static constexpr std::string_view kContentEnd = "</text:p></table:table-cell>";
-    auto at = [&](const char* q, std::string_view text) {
-        return std::size_t(end - q) >= text.size() && std::memcmp(q, text.data(), text.size()) == 0;
-    };
-    if (!at(p, kStart))
-        return nullptr;
-    const char* value = p + kStart.size();
-    const char* q = static_cast<const char*>(std::memchr(value, '"', std::size_t(end - value)));
-    if (!q)
-        return nullptr;
-    TCellAttributes a;
-    a.ValueType = "float";
-    a.Value = std::string_view(value, std::size_t(q - value));
-    if (a.Value.find('&') != std::string_view::npos)
-        return nullptr;
-    ++q;
-    if (at(q, kExtension)) {
-        q += kExtension.size();
-        a.ExtValueType = "float";
-    }
-    if (at(q, "/>")) {
-        q += 2;
-    } else if (at(q, kContent)) {
-        // The paragraph only shows the number: its text is not read.
-        q += kContent.size();
-        q = static_cast<const char*>(std::memchr(q, '<', std::size_t(end - q)));
-        if (!q || !at(q, kContentEnd))
-            return nullptr;
-        q += kContentEnd.size();
-    } else {
-        return nullptr;
-    }
-    StartCell(a);
-    EndCell();
-    return q;
-}
-
+// Reads as many cells as the buffer holds in the common forms (see OdsPlainCells.h).
 void TOdsScan::ReadPlainCells()
 {
-    static constexpr std::string_view kCell = "table:table-cell";
-    static constexpr std::string_view kCovered = "table:covered-table-cell";
-    static constexpr std::string_view kParagraph = "<text:p>";
-    static constexpr std::string_view kParagraphEnd = "</text:p>";
-    for (;;) {
-        const std::string_view ahead = FXml.Lookahead();
-        const char* const begin = ahead.data();
-        const char* const end = begin + ahead.size();
-        const char* p = begin;
-        while (p < end && (*p == ' ' || *p == '\n' || *p == '\t'))
-            ++p;
-        if (end - p < 2 || p[0] != '<')
-            return;
-        if (const char* after = ReadPlainNumberCell(p, end)) {
-            FXml.Consume(std::size_t(after - begin));
-            continue;
-        }
-        ++p;
-        std::string_view element;
-        if (std::size_t(end - p) > kCell.size() && std::memcmp(p, kCell.data(), kCell.size()) == 0)
-            element = kCell;
-        else if (std::size_t(end - p) > kCovered.size() && std::memcmp(p, kCovered.data(), kCovered.size()) == 0)
-            element = kCovered;
-        else
-            return;
-        p += element.size();
-        if (*p != ' ' && *p != '>' && *p != '/')
-            return;
-        TCellAttributes a;
-        bool empty = false;
-        for (;;) {
-            while (p < end && (*p == ' ' || *p == '\n' || *p == '\t'))
-                ++p;
-            if (p == end)
-                return;
-            if (*p == '>') {
-                ++p;
-                break;
-            }
-            if (*p == '/') {
-                if (end - p < 2 || p[1] != '>')
-                    return;
-                p += 2;
-                empty = true;
-                break;
-            }
-            const char* name = p;
-            while (p < end && *p != '=' && *p != ' ' && *p != '>' && *p != '/')
-                ++p;
-            if (end - p < 2 || p[0] != '=' || p[1] != '"')
-                return;
-            const std::string_view n(name, std::size_t(p - name));
-            p += 2;
-            const char* value = p;
-            while (p < end && *p != '"' && *p != '&' && *p != '<')
-                ++p;
-            if (p == end || *p != '"')
-                return;
-            const std::string_view v(value, std::size_t(p - value));
-            ++p;
-            if (n.size() > 7 && n.compare(0, 7, "office:") == 0) {
-                const std::string_view local = n.substr(7);
-                if (local == "value-type")
-                    a.ValueType = v;
-                else if (local == "value")
-                    a.Value = v;
-                else if (local == "date-value")
-                    a.DateValue = v;
-                else if (local == "time-value")
-                    a.TimeValue = v;
-                else if (local == "boolean-value")
-                    a.BooleanValue = v;
-                else if (local == "string-value") {
-                    a.StringValue = v;
-                    a.HasStringValue = true;
-                }
-            } else if (n == "table:number-columns-repeated") {
-                a.Repeat = v;
-            } else if (n == "table:formula") {
-                a.HasFormula = true;
-            } else if (n == "calcext:value-type") {
-                a.ExtValueType = v;
-            }
-        }
-        std::string_view text;
-        bool paragraph = false;
-        if (!empty) {
-            if (std::size_t(end - p) >= kParagraph.size() &&
-                std::memcmp(p, kParagraph.data(), kParagraph.size()) == 0) {
-                p += kParagraph.size();
-                const char* t = p;
-                while (p < end && *p != '<' && *p != '&' && *p != '\r')
-                    ++p;
-                text = std::string_view(t, std::size_t(p - t));
-                if (std::size_t(end - p) < kParagraphEnd.size() ||
-                    std::memcmp(p, kParagraphEnd.data(), kParagraphEnd.size()) != 0)
-                    return;
-                p += kParagraphEnd.size();
-                paragraph = true;
-            }
-            if (std::size_t(end - p) < element.size() + 3 || p[0] != '<' || p[1] != '/' ||
-                std::memcmp(p + 2, element.data(), element.size()) != 0 || p[2 + element.size()] != '>')
-                return;
-            p += element.size() + 3;
-        }
-        StartCell(a);
-        if (paragraph) {
+    TOdsPlainCell cell;
+    while (ReadPlainOdsCell(FXml.Lookahead(), FNames, cell)) {
+        StartCell(cell.Attributes);
+        if (cell.HasParagraph) {
             FParagraphs = 1;
             FCollapseSpace = true;
-            AppendParagraphText(text);
+            AppendParagraphText(cell.Text);
         }
         EndCell();
-        FXml.Consume(std::size_t(p - begin));
+        FXml.Consume(cell.Length);
     }
 }
-
-void Scan(const TZipArchive& zip, int keep, TScanResult& result, TProgress* progress)
-{
-    const std::unique_ptr<TByteSource> stream = zip.OpenPart(kContentPart, /*readAhead=*/true);
-    TOdsScan scan(*stream, kContentPart, keep, result, progress);
-    scan.Run();
-}
-
-const char* const kEncryptedMessage =
-    "The workbook is encrypted (protected by a password) and cannot be read. Open it in a "
-    "spreadsheet program, remove the password, save it and try again.";
-
-class TOdsReader final : public TWorkbookReader {
-public:
-    explicit TOdsReader(TZipArchive zip) : FZip(std::move(zip))
-    {
-        if (FZip.Contains("META-INF/manifest.xml")) {
-            const std::string manifest = FZip.ReadPart("META-INF/manifest.xml", uint64_t(8) << 20);
-            if (manifest.find("encryption-data") != std::string::npos)
-                throw EWorkbookError(kEncryptedMessage);
-        }
-        if (!FZip.Contains(kContentPart))
-            throw EWorkbookError("The workbook is damaged: the OpenDocument spreadsheet " + FZip.DisplayName() +
-                                 " has no part " + kContentPart + ".");
-    }
-
-    std::vector<std::string> WorksheetNames() override
-    {
-        List();
-        if (FListing.Names.empty() && !FListing.Damage.empty())
-            throw EWorkbookError(FListing.Damage);
-        return FListing.Names;
-    }
-
-    TWorksheetTable ReadWorksheet(const std::string& name) override
-    {
-        List();
-        const auto found = std::find(FListing.Names.begin(), FListing.Names.end(), name);
-        if (found == FListing.Names.end())
-            throw EWorkbookError("The workbook " + FZip.DisplayName() + " has no worksheet named '" + name + "'.");
-        if (!FListing.Damage.empty())
-            throw EWorkbookError(FListing.Damage);
-        const std::size_t index = std::size_t(found - FListing.Names.begin());
-        if (!FListing.TableErrors[index].empty())
-            throw EWorkbookError(FListing.TableErrors[index]);
-        if (FListing.Cells[index])
-            return FListing.Cells[index]->Build();
-        TScanResult again;
-        Scan(FZip, int(index), again, Progress());
-        if (!again.Damage.empty())
-            throw EWorkbookError(again.Damage);
-        if (again.Cells.size() <= index || !again.Cells[index])
-            throw EWorkbookError(again.TableErrors.size() > index && !again.TableErrors[index].empty()
-                                     ? again.TableErrors[index]
-                                     : "The workbook " + FZip.DisplayName() + " changed while it was read.");
-        return again.Cells[index]->Build();
-    }
-
-private:
-    void List()
-    {
-        if (FListed)
-            return;
-        Scan(FZip, -1, FListing, Progress());
-        FListed = true;
-    }
-
-    TZipArchive FZip;
-    bool FListed = false;
-    TScanResult FListing;
-};
 
 }  // namespace
 
-TZipWorkbookKind ZipWorkbookKind(const TZipArchive& zip)
+void ScanOdsContent(TByteSource& source, const std::string& partName, int keep, TOdsContent& result,
+                    TProgress* progress)
 {
-    if (zip.Contains("mimetype")) {
-        std::string mime = zip.ReadPart("mimetype", 4096);
-        while (!mime.empty() && (mime.back() == '\n' || mime.back() == '\r' || mime.back() == ' '))
-            mime.pop_back();
-        if (mime.compare(0, std::strlen(kSpreadsheetMime), kSpreadsheetMime) == 0)
-            return TZipWorkbookKind::OpenDocumentSpreadsheet;
-        if (mime.compare(0, 35, "application/vnd.oasis.opendocument.") == 0)
-            return TZipWorkbookKind::OtherOpenDocument;
-    }
-    if (!zip.Contains("[Content_Types].xml") && zip.Contains(kContentPart))
-        return TZipWorkbookKind::OpenDocumentSpreadsheet;
-    return TZipWorkbookKind::OfficeOpenXml;
-}
-
-std::unique_ptr<TWorkbookReader> OpenOdsWorkbook(TZipArchive zip)
-{
-    return std::make_unique<TOdsReader>(std::move(zip));
-}
-
-std::unique_ptr<TWorkbookReader> OpenOdsWorkbookFromMemory(std::string bytes, const std::string& displayName)
-{
-    return OpenOdsWorkbook(TZipArchive::OpenMemory(std::move(bytes), displayName));
+    TOdsScan scan(source, partName, keep, result, progress);
+    scan.Run();
 }
 
 std::vector<std::pair<std::string, TWorksheetTable>> ReadOdsContent(TByteSource& source, const std::string& partName)
 {
-    TScanResult result;
-    TOdsScan scan(source, partName, -1, result);
-    scan.Run();
+    TOdsContent result;
+    ScanOdsContent(source, partName, -1, result);
     if (!result.Damage.empty())
         throw EWorkbookError(result.Damage);
     std::vector<std::pair<std::string, TWorksheetTable>> tables;

@@ -1,4 +1,4 @@
-#include "import/core/XmlText.h"
+#include "import/core/xml/XmlText.h"
 
 namespace pelmora {
 

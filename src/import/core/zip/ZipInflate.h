@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "import/core/ZipArchive.h"
+#include "import/core/zip/ZipArchive.h"
 
 namespace pelmora {
 

@@ -1,4 +1,4 @@
-#include "import/core/CsvReader.h"
+#include "import/core/csv/CsvReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "import/core/FileBytes.h"
 #include "import/core/TableCells.h"
 #include "import/core/TextDates.h"
-#include "import/core/XlsxSheetReader.h"
-#include "import/core/XmlNumbers.h"
+#include "import/core/xml/XmlNumbers.h"
+#include "model/Blanks.h"
 #include "model/Utf8.h"
 
 namespace pelmora {
@@ -124,17 +125,6 @@ int64_t LineOf(std::string_view text, std::size_t offset)
     return line;
 }
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The field as a number with `decimal` as its decimal separator; the other of point and comma
 // may group the digits before it in threes ("1.234.567,5" or "1,234,567.5").
 bool ParseTableNumber(std::string_view text, char decimal, double& value, std::string& scratch)
@@ -180,7 +170,7 @@ bool ParseTableNumber(std::string_view text, char decimal, double& value, std::s
 // the separator that the number then uses for its decimals, or 0.
 char DecimalEvidence(std::string_view text)
 {
-    text = Trimmed(text);
+    text = Trim(text);
     if (!text.empty() && (text[0] == '-' || text[0] == '+'))
         text.remove_prefix(1);
     int points = 0, commas = 0, digits = 0;
@@ -221,20 +211,13 @@ public:
     {
         if (name != FName)
             throw EWorkbookError("The file " + FPath + " has no worksheet named '" + name + "'.");
-        std::ifstream in(FPath, std::ios::binary | std::ios::ate);
-        if (!in)
-            throw EWorkbookError("Cannot open the file " + FPath + ": " + std::strerror(errno));
-        const std::streamoff size = in.tellg();
-        if (size < 0)
-            throw EWorkbookError("Cannot read the file " + FPath + ".");
-        if (uint64_t(size) > kMaxFileSize)
-            throw EWorkbookError("The file " + FPath + " is too large to import: it holds more than " +
-                                 std::to_string(kMaxFileSize >> 20) + " MiB.");
-        const std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(std::size_t(size));
-        in.seekg(0);
-        if (!in.read(text.get(), size))
-            throw EWorkbookError("Cannot read the file " + FPath + ".");
-        return ReadCsvTable(std::string_view(text.get(), std::size_t(size)), FName, FPath, Progress());
+        const std::vector<uint8_t> text = ReadFileBytes(FPath, [&](uint64_t size) {
+            if (size > kMaxFileSize)
+                throw EWorkbookError("The file " + FPath + " is too large to import: it holds more than " +
+                                     std::to_string(kMaxFileSize >> 20) + " MiB.");
+        });
+        return ReadCsvTable(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), FName, FPath,
+                            Progress());
     }
 
 private:
@@ -243,16 +226,6 @@ private:
 };
 
 }  // namespace
-
-bool IsTextTableName(const std::string& path)
-{
-    if (path.size() < 4)
-        return false;
-    std::string extension = path.substr(path.size() - 4);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return extension == ".csv" || extension == ".txt";
-}
 
 std::unique_ptr<TWorkbookReader> OpenCsvWorkbook(const std::string& path) { return std::make_unique<TCsvReader>(path); }
 
@@ -348,7 +321,7 @@ TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName
             Refuse(displayName, "the quoted field that begins on line " +
                                     std::to_string(LineOf(text, fields.FieldStart())) + " has no closing quote");
         rows.Step(row + 1);
-        const std::string_view value = Trimmed(field);
+        const std::string_view value = Trim(field);
         double number = 0;
         if (value.empty()) {
             // an empty cell

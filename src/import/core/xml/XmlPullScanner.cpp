@@ -1,10 +1,10 @@
-#include "import/core/XmlPullScanner.h"
+#include "import/core/xml/XmlPullScanner.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "import/core/WorkbookError.h"
-#include "import/core/XmlText.h"
+#include "import/core/xml/XmlText.h"
 #include "model/Blanks.h"
 
 namespace pelmora {

@@ -1,4 +1,4 @@
-#include "import/core/XmlNumbers.h"
+#include "import/core/xml/XmlNumbers.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "import/core/ZipPrefetch.h"
+#include "import/core/zip/ZipPrefetch.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "import/core/ZipInflate.h"
+#include "import/core/zip/ZipInflate.h"
 
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>

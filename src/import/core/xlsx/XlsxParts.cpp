@@ -1,4 +1,4 @@
-#include "import/core/XlsxParts.h"
+#include "import/core/xlsx/XlsxParts.h"
 
 #include <pugixml.hpp>
 
@@ -8,8 +8,8 @@
 
 #include "import/core/CellFormats.h"
 #include "import/core/WorkbookError.h"
-#include "import/core/XmlPullScanner.h"
-#include "import/core/XmlText.h"
+#include "import/core/xml/XmlPullScanner.h"
+#include "import/core/xml/XmlText.h"
 
 namespace pelmora {
 
