@@ -2,7 +2,6 @@
 
 #include <Eigen/Eigenvalues>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -35,7 +34,10 @@ std::string Scientific(double value, const TFormatSettings& fs)
 // "+62.50 %" or "-80.00 %".
 std::string SignedPercent(double r, const TFormatSettings& fs)
 {
-    return (r > 0 ? "+" : "") + FormatN(r * 100.0, 2, fs) + " %";
+    std::string text(r > 0 ? "+" : "");
+    text += FormatN(r * 100.0, 2, fs);
+    text += " %";
+    return text;
 }
 
 // Years between two day numbers, one decimal.
@@ -419,7 +421,12 @@ std::string HealthIndicatorText(const TDataHealthReport& report, const TFormatSe
     if (report.CommonPeriodOnly && !report.PeriodUsed.Empty()) {
         const std::string period = "common period " + HealthDateText(report.PeriodUsed.FirstDate) + " to " +
                                    HealthDateText(report.PeriodUsed.LastDate);
-        text = text.empty() ? char(std::toupper(period[0])) + period.substr(1) : text + ", " + period;
+        if (text.empty()) {
+            text = period;
+            text[0] = 'C';
+        } else {
+            text += ", " + period;
+        }
     }
     return text;
 }
