@@ -24,6 +24,7 @@
 #include "import/core/WorkbookReader.h"
 #include "import/window/GuiImportHost.h"
 #include "model/BasicParams.h"
+#include "model/DataHealth.h"
 #include "model/SettingsFile.h"
 #include "optimization/window/frm_optimization.h"
 #include "widgets/CommandGuard.h"
@@ -96,6 +97,15 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
     FStatusPanel->setMinimumWidth(50);
     FStatusPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar->addWidget(FStatusPanel, 1);
+    // After an import with data warnings, or over the common period only, this says so at the
+    // right; a click opens the data browser on its "Data health" page.
+    btn_DataHealth = new QToolButton(statusBar);
+    btn_DataHealth->setObjectName(QStringLiteral("btn_DataHealth"));
+    btn_DataHealth->setAutoRaise(true);
+    btn_DataHealth->setCursor(Qt::PointingHandCursor);
+    btn_DataHealth->hide();
+    statusBar->addPermanentWidget(btn_DataHealth);
+    connect(btn_DataHealth, &QToolButton::clicked, this, [this] { RunCommand(this, [this] { ShowDataHealth(); }); });
     setStatusBar(statusBar);
 
     FImportHost = std::make_unique<TGuiImportHost>(
@@ -108,6 +118,7 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
         });
 
     FImportHost->KeepLastFolderIn(&Parameters().FLastWorkbookFolder);
+    FImportHost->TakeCommonPeriodOptionFrom(&Parameters().FCommonPeriodOnly);
     setAcceptDrops(true);
 
     resize(784, 562);
@@ -218,6 +229,7 @@ void TfrmMain::actClearAllDataExecute()
         sub->close();  // a window that refuses stays open
     AssetGroup().Clear();
     SetStatusText(QStringLiteral("No data"));
+    UpdateDataHealthIndicator();
 }
 
 void TfrmMain::act_LoadXLSDataExecute()
@@ -306,10 +318,29 @@ void TfrmMain::ParametersChanged()
             optimization->ParametersChanged();
 }
 
+void TfrmMain::UpdateDataHealthIndicator()
+{
+    const std::shared_ptr<const TDataHealthReport> health = AssetGroup().FHealth;
+    const QString text = health ? QString::fromStdString(HealthIndicatorText(*health)) : QString();
+    btn_DataHealth->setText(text);
+    btn_DataHealth->setToolTip(health ? QString::fromStdString(PeriodUsedSentence(*health)) : QString());
+    btn_DataHealth->setVisible(!text.isEmpty());
+}
+
+void TfrmMain::ShowDataHealth()
+{
+    if (!DataGuard())
+        return;
+    auto* browser = new TfrmBrowseData(AssetGroup());
+    ShowChildWindow(browser);
+    browser->ShowDataHealthPage();
+}
+
 void TfrmMain::WorkbookImported(TImportResult result)
 {
     if (result != TImportResult::Imported)
         return;
+    UpdateDataHealthIndicator();
     for (QMdiSubWindow* sub : FMdiArea->subWindowList())
         if (auto* optimization = qobject_cast<TfrmOptimization*>(sub->widget()))
             optimization->WorkbookReplaced();

@@ -12,6 +12,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMimeData;
+class QToolButton;
 
 namespace pelmora {
 
@@ -33,6 +34,9 @@ public:
     // themselves.
     int RibbonHeight() const;
     TGuiImportHost& ImportHost() { return *FImportHost; }
+    // The status bar's data-health indicator at the right ("3 data warnings"); hidden when the
+    // loaded data has nothing to report.
+    QToolButton* DataHealthIndicator() const { return btn_DataHealth; }
 
     // Adds a window to the client area as a child window, placed centred below the command
     // bar, and shows it.
@@ -77,6 +81,10 @@ private:
     // After an import that replaced the data: open optimisation windows show no exact optimum of
     // the workbook loaded before.
     void WorkbookImported(TImportResult result);
+    // The indicator follows the health report of the loaded data.
+    void UpdateDataHealthIndicator();
+    // A new data browser on its "Data health" page (the indicator's click).
+    void ShowDataHealth();
 
     void actClearAllDataExecute();
     void act_LoadXLSDataExecute();
@@ -91,6 +99,7 @@ private:
     TCommandBar* ribbon_Main = nullptr;
     QMdiArea* FMdiArea = nullptr;
     QLabel* FStatusPanel = nullptr;
+    QToolButton* btn_DataHealth = nullptr;
     std::unique_ptr<TGuiImportHost> FImportHost;
 };
 

@@ -86,6 +86,12 @@ public:
         FOut += "null";
         return *this;
     }
+    TJsonWriter& Bool(bool value)
+    {
+        Separator();
+        FOut += value ? "true" : "false";
+        return *this;
+    }
     TJsonWriter& Numbers(const std::vector<double>& values)
     {
         BeginArray();

@@ -19,7 +19,7 @@ namespace pelmora::cli {
 
 namespace {
 
-const char* const OptimizeUsage = "optimize FILE [--sheet NAME] [--risk-free R] [--days D]";
+const char* const OptimizeUsage = "optimize FILE [--sheet NAME] [--risk-free R] [--days D] [--common-period]";
 
 void WritePortfolio(TJsonWriter& json, const TExactPortfolio& portfolio)
 {
@@ -72,9 +72,10 @@ int RunOptimize(const std::vector<std::string>& args)
     std::optional<std::string> sheetOption;
     TParameters params;
     try {
-        const TCliArguments parsed(args, {{"sheet"}, {"risk-free"}, {"days"}}, 1, 1);
+        const TCliArguments parsed(args, {{"sheet"}, {"risk-free"}, {"days"}, {CommonPeriodOption, false}}, 1, 1);
         file = parsed.Positional().front();
         sheetOption = parsed.Value("sheet");
+        params.FCommonPeriodOnly = parsed.Has(CommonPeriodOption);
         if (const auto rate = parsed.Number("risk-free")) {
             if (!std::isfinite(*rate))
                 throw ECliUsage("--risk-free expects a finite number");
@@ -88,7 +89,8 @@ int RunOptimize(const std::vector<std::string>& args)
 
     TAssetGroup group;
     std::string sheet;
-    if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet))
+    if (const std::optional<std::string> problem =
+            ImportWorksheet(file, sheetOption, group, sheet, params.FCommonPeriodOnly))
         return ReportFailure(*problem);
 
     const TExactFrontier frontier = ExactFrontier(group, params);
@@ -107,7 +109,8 @@ const TCommandRegistration registration(
                  "      turningPoints from the highest return down to the minimum-variance portfolio,\n"
                  "      and notes when there are any. All in daily units, numbers with 17 significant\n"
                  "      digits. --risk-free is the annual rate in percent and --days the periods per\n"
-                 "      year, as in the parameters (defaults 0 and 360). maxSharpe is null when no\n"
+                 "      year, as in the parameters (defaults 0 and 360); --common-period as for\n"
+                 "      \"stats\". maxSharpe is null when no\n"
                  "      tangency portfolio exists (notes say why). Data the frontier cannot be\n"
                  "      computed from prints one line on stderr and exits with 2.",
                  RunOptimize});

@@ -15,7 +15,9 @@ namespace {
 // application would show for a refused or failed import.
 class TFixedChoiceImportHost : public TImportHost {
 public:
-    TFixedChoiceImportHost(std::string file, std::string sheet) : FFile(std::move(file)), FSheet(std::move(sheet)) {}
+    TFixedChoiceImportHost(std::string file, std::string sheet, bool commonPeriodOnly)
+        : FFile(std::move(file)), FSheet(std::move(sheet)), FCommonPeriodOnly(commonPeriodOnly)
+    {}
 
     std::optional<std::string> ChooseFile() override { return FFile; }
     std::string ChooseWorksheet(const std::vector<std::string>&) override { return FSheet; }
@@ -25,12 +27,14 @@ public:
             Problem = text;
     }
     void SetStatusText(const std::string&) override {}
+    bool CommonPeriodOnly() override { return FCommonPeriodOnly; }
 
     std::optional<std::string> Problem;
 
 private:
     std::string FFile;
     std::string FSheet;
+    bool FCommonPeriodOnly;
 };
 
 std::string QuotedList(const std::vector<std::string>& names)
@@ -44,7 +48,7 @@ std::string QuotedList(const std::vector<std::string>& names)
 }  // namespace
 
 std::optional<std::string> ImportWorksheet(const std::string& file, const std::optional<std::string>& sheet,
-                                           TAssetGroup& group, std::string& sheetUsed)
+                                           TAssetGroup& group, std::string& sheetUsed, bool commonPeriodOnly)
 {
     std::unique_ptr<TWorkbookReader> reader;
     std::vector<std::string> names;
@@ -61,7 +65,7 @@ std::optional<std::string> ImportWorksheet(const std::string& file, const std::o
         return "The workbook " + file + " has no worksheet named '" + sheetUsed + "'; its worksheets are " +
                QuotedList(names) + ".";
 
-    TFixedChoiceImportHost host(file, sheetUsed);
+    TFixedChoiceImportHost host(file, sheetUsed, commonPeriodOnly);
     const TWorkbookOpener openOnce = [&](const std::string& path) {
         return reader ? std::move(reader) : OpenWorkbook(path);
     };

@@ -9,9 +9,12 @@
 namespace pelmora::cli {
 
 // Imports the named worksheet, or the first one when no name is given, with the English
-// separators. Returns the message to report when nothing was imported; sheetUsed is set to the
-// worksheet read.
+// separators; with `commonPeriodOnly` as "Use only the common period" does. Returns the message
+// to report when nothing was imported; sheetUsed is set to the worksheet read.
 std::optional<std::string> ImportWorksheet(const std::string& file, const std::optional<std::string>& sheet,
-                                           TAssetGroup& group, std::string& sheetUsed);
+                                           TAssetGroup& group, std::string& sheetUsed, bool commonPeriodOnly = false);
+
+// The option every command that imports prices takes: --common-period.
+inline constexpr const char* CommonPeriodOption = "common-period";
 
 }  // namespace pelmora::cli

@@ -42,7 +42,8 @@ namespace {
 const char* const SimulateUsage =
     "simulate FILE [--sheet NAME] [--generator exhaustive|random] [--portfolios N | --seconds S] "
     "[--seed K] [--size WxH] [--risk-free R] [--days D] [--palette P] [--show-assets 0|1] [--cal 0|1] "
-    "[--annualize 0|1] [--frontier 0|1] [--long-only-frontier 0|1] [--png OUT.png] [--svg OUT.svg] [--table OUT.tsv]";
+    "[--annualize 0|1] [--frontier 0|1] [--long-only-frontier 0|1] [--common-period] [--png OUT.png] [--svg OUT.svg] "
+    "[--table OUT.tsv]";
 
 constexpr int32_t MaxImageSide = 10000;
 
@@ -99,6 +100,7 @@ TSimulateOptions ParseOptions(const std::vector<std::string>& argv)
                               {"annualize"},
                               {"frontier"},
                               {"long-only-frontier"},
+                              {CommonPeriodOption, false},
                               {"png"},
                               {"svg"},
                               {"table"}},
@@ -106,6 +108,7 @@ TSimulateOptions ParseOptions(const std::vector<std::string>& argv)
     TSimulateOptions o;
     o.File = args.Positional().front();
     o.Sheet = args.Value("sheet");
+    o.Params.FCommonPeriodOnly = args.Has(CommonPeriodOption);
     if (const auto generator = args.Value("generator")) {
         if (*generator == "exhaustive")
             o.ChartTypeCode = ChartTypeExhaustive;
@@ -305,7 +308,8 @@ int RunSimulate(const std::vector<std::string>& argv)
 
     TAssetGroup group;
     std::string sheet;
-    if (const auto problem = ImportWorksheet(options.File, options.Sheet, group, sheet))
+    if (const auto problem =
+            ImportWorksheet(options.File, options.Sheet, group, sheet, options.Params.FCommonPeriodOnly))
         return ReportFailure(*problem);
 
     // The chart is drawn with QtGui, which needs an application object for its fonts; no window
@@ -388,8 +392,9 @@ const TCommandRegistration registration(
                  "      the final chart as the window shows it (with the exact long-only frontier unless\n"
                  "      --long-only-frontier 0), --svg the same picture as an SVG drawing (lines, marks\n"
                  "      and text as vectors, the density as an image), --table the composition table\n"
-                 "      as the copy command puts it on the clipboard. An error of the run prints the\n"
-                 "      application's message on stderr and exits with 2.",
+                 "      as the copy command puts it on the clipboard. --common-period imports as\n"
+                 "      \"stats\" --common-period does. An error of the run prints the application's\n"
+                 "      message on stderr and exits with 2.",
                  RunSimulate});
 
 }  // namespace

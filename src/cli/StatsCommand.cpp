@@ -12,7 +12,7 @@ namespace pelmora::cli {
 
 namespace {
 
-const char* const StatsUsage = "stats FILE [--sheet NAME]";
+const char* const StatsUsage = "stats FILE [--sheet NAME] [--common-period]";
 
 void WriteMatrix(TJsonWriter& json, const TRealMatrix& m)
 {
@@ -69,10 +69,12 @@ int RunStats(const std::vector<std::string>& args)
 {
     std::string file;
     std::optional<std::string> sheetOption;
+    bool commonPeriod = false;
     try {
-        const TCliArguments parsed(args, {{"sheet", true}}, 1, 1);
+        const TCliArguments parsed(args, {{"sheet", true}, {CommonPeriodOption, false}}, 1, 1);
         file = parsed.Positional().front();
         sheetOption = parsed.Value("sheet");
+        commonPeriod = parsed.Has(CommonPeriodOption);
     } catch (const ECliUsage& e) {
         return ReportUsageError(StatsUsage, e.what());
     }
@@ -81,7 +83,7 @@ int RunStats(const std::vector<std::string>& args)
     // for this file, so the tool says why.
     TAssetGroup group;
     std::string sheet;
-    if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet))
+    if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet, commonPeriod))
         return ReportFailure(*problem);
 
     WriteStatsJson(std::cout, group, file, sheet);
@@ -98,7 +100,9 @@ const TCommandRegistration registration(
               "      returns per asset, means, covariances, correlations. Numbers have 17\n"
               "      significant digits, missing values are null. Numbers are read and formatted\n"
               "      with the English separators (decimal point \".\", thousands separator \",\"),\n"
-              "      whatever the system locale. A refused or failed import prints the\n"
+              "      whatever the system locale. --common-period keeps only the rows from the\n"
+              "      first date on which every asset has a price to the last such date, as\n"
+              "      \"Use only the common period\" does. A refused or failed import prints the\n"
               "      application's message as one line on stderr and exits with 2.",
               RunStats});
 

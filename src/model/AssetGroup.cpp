@@ -18,6 +18,7 @@ void TAssetGroup::Clear()
     FCorrelations.Clear();
     std::vector<double>().swap(SharpeOptimumWeights);
     std::vector<double>().swap(StdDevOptimumWeights);
+    FHealth.reset();
 }
 
 void TAssetGroup::SetAssetCount(int32_t ALength, TProgress* progress)
@@ -88,6 +89,7 @@ void TAssetGroup::TakeLoadedDataFrom(TAssetGroup& source)
     SharpeOptimumStdDev = source.SharpeOptimumStdDev;
     StdDevOptimum = source.StdDevOptimum;
     FReadFromFile = source.FReadFromFile;
+    FHealth = std::move(source.FHealth);
     source.Clear();
 }
 

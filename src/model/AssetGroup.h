@@ -10,6 +10,8 @@
 
 namespace pelmora {
 
+struct TDataHealthReport;
+
 // All loaded assets with their shared dates, their statistics and the two optimum portfolios
 // of the last optimisation run.
 class TAssetGroup {
@@ -25,6 +27,8 @@ public:
     TRealMatrix FCovariances;                    // N x N, sample variances on the diagonal
     TRealMatrix FCorrelations;                   // N x N, 1.0 on the diagonal
     std::string FReadFromFile;
+    // The data-health report of the import that filled the group; null when none did.
+    std::shared_ptr<const TDataHealthReport> FHealth;
 
     std::vector<double> SharpeOptimumWeights;
     double SharpeOptimum = 0.0;
@@ -36,7 +40,8 @@ public:
     TAsset& Item(int32_t i) { return *Items[std::size_t(i)]; }
     const TAsset& Item(int32_t i) const { return *Items[std::size_t(i)]; }
 
-    // Releases the assets, empties the four matrices and both weight arrays. The file name
+    // Releases the assets, empties the four matrices and both weight arrays, drops the health
+    // report. The file name
     // and the optimum scalars keep their values.
     void Clear();
     // Clear, then ALength new empty assets with zeroed statistics and weights; negative: nothing.

@@ -21,6 +21,9 @@ public:
     // The folder of the workbook imported last, where the open dialog starts (UTF-8; empty:
     // none yet). Kept in the settings file like the values above.
     std::string FLastWorkbookFolder;
+    // Import only the rows from the first date on which every asset has a price to the last
+    // such date, so that every statistic covers the same period.
+    bool FCommonPeriodOnly = false;
 };
 
 // The names of the palettes, in palette-number order (entry p is palette p + 1).

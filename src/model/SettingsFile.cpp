@@ -26,6 +26,7 @@ constexpr const char* KeyPalette = "ColorPalette";
 // Added after the first seven keys, so that files written before it read as they always did.
 constexpr const char* KeyLongOnlyFrontier = "DrawLongOnlyFrontier";
 constexpr const char* KeyWorkbookFolder = "LastWorkbookFolder";
+constexpr const char* KeyCommonPeriodOnly = "CommonPeriodOnly";
 
 fs::path UserConfigDir()
 {
@@ -162,6 +163,7 @@ void ReadSettings(const fs::path& file, TParameters& params, const TFormatSettin
     ReadBool(ini, KeyLongOnlyFrontier, params.FDrawLongOnlyFrontier);
     if (const char* text = ini.GetValue(SettingsSection, KeyWorkbookFolder, nullptr))
         params.FLastWorkbookFolder = text;
+    ReadBool(ini, KeyCommonPeriodOnly, params.FCommonPeriodOnly);
 }
 
 bool WriteSettings(const fs::path& file, const TParameters& params, const TFormatSettings& fmt, std::string* whyNot)
@@ -197,6 +199,7 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
     // its own; such a folder is not remembered.
     if (!params.FLastWorkbookFolder.empty() && params.FLastWorkbookFolder.find_first_of("\r\n") == std::string::npos)
         set(KeyWorkbookFolder, params.FLastWorkbookFolder);
+    set(KeyCommonPeriodOnly, params.FCommonPeriodOnly ? "1" : "0");
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), ec);
     errno = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The settings file Pelmora.ini: section [Parameters] with the eight keys of the parameters,
-// then the folder of the last workbook.
+// then the folder of the last workbook and the common-period option.
 #include <filesystem>
 #include <string>
 
@@ -29,15 +29,15 @@ std::filesystem::path InstalledMarkerPath();
 std::filesystem::path UserSettingsFilePath();
 
 // Reads the eight keys in order, each keeping the parameter's current value when the key is
-// missing or unparsable, then the folder of the last workbook. A missing or unreadable file,
-// and anything that is not a regular file (a folder, a pipe, a device), leave everything as it
-// is.
+// missing or unparsable, then the folder of the last workbook and the common-period option. A
+// missing or unreadable file, and anything that is not a regular file (a folder, a pipe, a
+// device), leave everything as it is.
 void ReadSettings(const std::filesystem::path& file, TParameters& params, const TFormatSettings& fs = FormatSettings());
 
-// Writes the eight keys in order, then the folder of the last workbook when there is one,
-// creating the file, its folder and the section when missing and keeping every other section
-// and key. Returns false when the file could not be written; then `whyNot`, when given, gets
-// the reason ("Permission denied").
+// Writes the eight keys in order, then the folder of the last workbook when there is one, then
+// the common-period option, creating the file, its folder and the section when missing and
+// keeping every other section and key. Returns false when the file could not be written; then `whyNot`, when given,
+// gets the reason ("Permission denied").
 bool WriteSettings(const std::filesystem::path& file, const TParameters& params,
                    const TFormatSettings& fs = FormatSettings(), std::string* whyNot = nullptr);
 

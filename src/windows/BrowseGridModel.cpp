@@ -33,7 +33,8 @@ QString TBrowseGridModel::CellText(int row, int column) const
     double v = 0.0;
     switch (FKind) {
     case gkPrices:
-        if (!SnapshotCell(FData->Prices, column, row, v))
+        // A missing price is an empty cell, in the grid and in its copies.
+        if (!SnapshotCell(FData->Prices, column, row, v) || std::isnan(v))
             return {};
         return QString::fromStdString(FormatN(v, 2));
     case gkReturns:

@@ -4,14 +4,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <algorithm>
 #include <cmath>
 
+#include "model/AssetGroup.h"
 #include "widgets/ControlAnchors.h"
 #include "widgets/DayNumbers.h"
 #include "widgets/ElidedLabel.h"
@@ -21,6 +26,7 @@
 #include "windows/BrowseGridModel.h"
 #include "windows/BrowseGridView.h"
 #include "windows/BrowseSnapshot.h"
+#include "windows/DataHealthModel.h"
 #include "windows/PriceChartView.h"
 
 namespace pelmora {
@@ -152,6 +158,75 @@ void TfrmBrowseData::BuildControls()
             FMenuGrid = grid;
             popup_Prices->popup(grid->viewport()->mapToGlobal(pos));
         });
+    BuildDataHealthPage();
+}
+
+void TfrmBrowseData::BuildDataHealthPage()
+{
+    tab_DataHealth = NewPage(pagecontrol_BrowseData, "tab_DataHealth", QStringLiteral("Data health"));
+    auto* page = new TControlAnchors(tab_DataHealth, pagecontrol_BrowseData, PagesDesignSize);
+    lbl_HealthPeriod = new QLabel;
+    lbl_HealthPeriod->setObjectName(QStringLiteral("lbl_HealthPeriod"));
+    lbl_HealthPeriod->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    page->Place(lbl_HealthPeriod, {9, 6, 742, 18}, akLeft | akTop | akRight);
+    memo_HealthWarnings = new QPlainTextEdit;
+    memo_HealthWarnings->setObjectName(QStringLiteral("memo_HealthWarnings"));
+    memo_HealthWarnings->setReadOnly(true);
+    page->Place(memo_HealthWarnings, {7, 26, 744, 118}, akLeft | akTop | akRight);
+
+    FHealthModel = new TDataHealthModel(this);
+    FHealthSorted = new QSortFilterProxyModel(this);
+    FHealthSorted->setSourceModel(FHealthModel);
+    FHealthSorted->setSortRole(TDataHealthModel::SortRole);
+    grid_Health = new QTableView;
+    grid_Health->setObjectName(QStringLiteral("grid_Health"));
+    grid_Health->setModel(FHealthSorted);
+    grid_Health->setSortingEnabled(true);
+    grid_Health->sortByColumn(-1, Qt::AscendingOrder);  // asset order until a header is clicked
+    grid_Health->verticalHeader()->hide();
+    grid_Health->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid_Health->setContextMenuPolicy(Qt::CustomContextMenu);
+    page->Place(grid_Health, {7, 150, 744, 309}, akAll);
+
+    popup_Health = new QMenu(this);
+    popup_Health->setObjectName(QStringLiteral("popup_Health"));
+    Copyhealthtable1 = popup_Health->addAction(QStringLiteral("Copy data health &table"));
+    Copyhealthtable1->setObjectName(QStringLiteral("Copyhealthtable1"));
+    connect(Copyhealthtable1, &QAction::triggered, this, &TfrmBrowseData::Copyhealthtable1Click);
+    Savehealthtableas1 = popup_Health->addAction(QString::fromUtf8("Save table &as\u2026"));
+    Savehealthtableas1->setObjectName(QStringLiteral("Savehealthtableas1"));
+    connect(Savehealthtableas1, &QAction::triggered, this, &TfrmBrowseData::Savehealthtableas1Click);
+    connect(grid_Health, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popup_Health->popup(grid_Health->viewport()->mapToGlobal(pos)); });
+}
+
+void TfrmBrowseData::FillDataHealth(const std::shared_ptr<const TDataHealthReport>& report)
+{
+    FHealthModel->Fill(report);
+    if (!report) {
+        lbl_HealthPeriod->setText(QStringLiteral("There is no data-health report: the data was not imported."));
+        memo_HealthWarnings->clear();
+        return;
+    }
+    lbl_HealthPeriod->setText(QString::fromStdString(PeriodUsedSentence(*report)));
+    QString warnings;
+    for (const std::string& warning : report->Warnings)
+        warnings += QString::fromStdString(warning) + QLatin1Char('\n');
+    if (warnings.isEmpty())
+        warnings = QStringLiteral("No findings: nothing in the data distorts the statistics that the report knows of.");
+    if (!report->Covariance.Computed && !report->Covariance.NotComputed.empty())
+        warnings += QString::fromStdString(report->Covariance.NotComputed);
+    memo_HealthWarnings->setPlainText(warnings.trimmed());
+}
+
+void TfrmBrowseData::ShowDataHealthPage() { pagecontrol_BrowseData->setCurrentWidget(tab_DataHealth); }
+
+void TfrmBrowseData::Copyhealthtable1Click() { PutTextOnClipboard(ShownTableText(*FHealthSorted)); }
+
+void TfrmBrowseData::Savehealthtableas1Click()
+{
+    SaveTableAs(this, QStringLiteral("data-health"),
+                [this](TDelimitedTextFormat format) { return FHealthModel->FileText(format); });
 }
 
 void TfrmBrowseData::showEvent(QShowEvent* event)
@@ -185,6 +260,10 @@ void TfrmBrowseData::FormShow()
             model->Fill(FData);
         } catch (...) {
         }
+    }
+    try {
+        FillDataHealth(FGroup.FHealth);
+    } catch (...) {
     }
 }
 

@@ -10,7 +10,10 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPlainTextEdit;
+class QSortFilterProxyModel;
 class QTabWidget;
+class QTableView;
 
 namespace pelmora {
 
@@ -18,6 +21,8 @@ class TAssetGroup;
 struct TBrowseSnapshot;
 class TBrowseGridModel;
 class TBrowseGridView;
+class TDataHealthModel;
+struct TDataHealthReport;
 class TPriceChartView;
 class TWordElidedLabel;
 
@@ -39,6 +44,15 @@ public:
     TBrowseGridModel* CorrelationsModel() const { return FCorrelationsModel; }
     QMenu* ChartMenu() const { return popup_Browse; }
     QMenu* GridMenu() const { return popup_Prices; }
+    // The "Data health" page: the period the statistics use, the warnings, the table per asset.
+    QWidget* DataHealthPage() const { return tab_DataHealth; }
+    QLabel* HealthPeriod() const { return lbl_HealthPeriod; }
+    QPlainTextEdit* HealthWarnings() const { return memo_HealthWarnings; }
+    QTableView* HealthTable() const { return grid_Health; }
+    TDataHealthModel* HealthModel() const { return FHealthModel; }
+    QMenu* HealthMenu() const { return popup_Health; }
+    // Shows the "Data health" page (the window opens on the prices chart).
+    void ShowDataHealthPage();
 
 public slots:
     void list_AssetsInPricesChange();
@@ -50,6 +64,9 @@ public slots:
     // opened last (the prices grid before any).
     void Savechartas1Click();
     void Savetableas1Click();
+    // The health table as shown (sorted as the view is) onto the clipboard; "Save table as…" for it.
+    void Copyhealthtable1Click();
+    void Savehealthtableas1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +75,8 @@ private:
     void BuildControls();
     void FormShow();
     void FillAssetList();
+    void BuildDataHealthPage();
+    void FillDataHealth(const std::shared_ptr<const TDataHealthReport>& report);
 
     TAssetGroup& FGroup;  // read once, when the window is shown
     std::shared_ptr<const TBrowseSnapshot> FData;
@@ -88,6 +107,16 @@ private:
     TBrowseGridModel* FPricesModel = nullptr;
     TBrowseGridModel* FReturnsModel = nullptr;
     TBrowseGridModel* FCorrelationsModel = nullptr;
+
+    QWidget* tab_DataHealth = nullptr;
+    QLabel* lbl_HealthPeriod = nullptr;
+    QPlainTextEdit* memo_HealthWarnings = nullptr;
+    QTableView* grid_Health = nullptr;
+    TDataHealthModel* FHealthModel = nullptr;
+    QSortFilterProxyModel* FHealthSorted = nullptr;
+    QMenu* popup_Health = nullptr;
+    QAction* Copyhealthtable1 = nullptr;
+    QAction* Savehealthtableas1 = nullptr;
 };
 
 }  // namespace pelmora

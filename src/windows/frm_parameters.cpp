@@ -88,7 +88,7 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(WindowFont());
-    setFixedSize(413, 342 + CheckBoxPitch);
+    setFixedSize(413, 342 + 2 * CheckBoxPitch);
     SetHelpContext(this, HelpParameters);
 
     Shape1 = MakeShape(this, "Shape1", BandColor, {8, 8, 397, 29});
@@ -127,18 +127,32 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
     btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"), {249, 307 + CheckBoxPitch, 75, 25});
     btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), {330, 307 + CheckBoxPitch, 75, 25});
 
+    // "Use only the common period" belongs to the data, below the days per year: everything from
+    // the graphic options down stands one check box pitch lower, and the window is as much taller.
+    chk_CommonPeriodOnly =
+        MakeCheck(this, "chk_CommonPeriodOnly", QStringLiteral("Use only the common period"), {32, 110, 297, 17});
+    chk_CommonPeriodOnly->setToolTip(
+        QStringLiteral("Import only the rows from the first date on which every asset has a price to the last such "
+                       "date, so that every statistic covers the same period. Takes effect at the next import."));
+    for (QWidget* below :
+         std::initializer_list<QWidget*>{Shape3, Shape4, Label4, chk_ShowIndividualAssets, chk_GraphRFAssetAndCAL,
+                                         chk_AnnualizeRetAndSD, chk_DrawShortSalesEfficientFrontier,
+                                         chk_DrawLongOnlyFrontier, Label6, lst_Palettes, Shape5, btnCancel, btnOK})
+        below->move(below->x(), below->y() + CheckBoxPitch);
+
     // The bands lie behind their headings.
     for (QWidget* band : {Shape2, Shape1, Shape4, Shape3})
         band->lower();
 
     // Tab order as the window was laid out: rate, OK, Cancel, the CAL option, days, the
     // annualise option, the frontier option, the assets option, the palette; the long-only
-    // frontier option follows the other frontier option.
+    // frontier option follows the other frontier option, the common-period option the days.
     QWidget* order[] = {edit_RiskFreeRate,
                         btnOK,
                         btnCancel,
                         chk_GraphRFAssetAndCAL,
                         edit_DaysPerYear,
+                        chk_CommonPeriodOnly,
                         chk_AnnualizeRetAndSD,
                         chk_DrawShortSalesEfficientFrontier,
                         chk_DrawLongOnlyFrontier,
@@ -177,6 +191,7 @@ void TfrmParameters::FormShow()
     chk_AnnualizeRetAndSD->setChecked(FParams.FAnnualizeReturnsAndSD);
     chk_DrawShortSalesEfficientFrontier->setChecked(FParams.FDrawShortSalesFrontier);
     chk_DrawLongOnlyFrontier->setChecked(FParams.FDrawLongOnlyFrontier);
+    chk_CommonPeriodOnly->setChecked(FParams.FCommonPeriodOnly);
 }
 
 void TfrmParameters::btnOKClick()
@@ -201,6 +216,7 @@ void TfrmParameters::btnOKClick()
     FParams.FAnnualizeReturnsAndSD = chk_AnnualizeRetAndSD->isChecked();
     FParams.FDrawShortSalesFrontier = chk_DrawShortSalesEfficientFrontier->isChecked();
     FParams.FDrawLongOnlyFrontier = chk_DrawLongOnlyFrontier->isChecked();
+    FParams.FCommonPeriodOnly = chk_CommonPeriodOnly->isChecked();
     emit ParametersChanged();
     CloseChildWindow(this);
 }

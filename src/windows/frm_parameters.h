@@ -34,6 +34,7 @@ public:
     QCheckBox* chk_AnnualizeRetAndSD;
     QCheckBox* chk_DrawShortSalesEfficientFrontier;
     QCheckBox* chk_DrawLongOnlyFrontier;
+    QCheckBox* chk_CommonPeriodOnly;
     QLabel* Label6;
     QComboBox* lst_Palettes;
     QWidget* Shape5;

@@ -34,8 +34,9 @@ private slots:
     {
         QPointer<TfrmParameters> w = Open();
         QCOMPARE(w->windowTitle(), QStringLiteral("Parameters"));
-        // A fifth check box below the first four: the window is one pitch (23) taller.
-        QCOMPARE(w->size(), QSize(413, 342 + 23));
+        // A fifth check box below the first four and the common-period option below the days per
+        // year: the window is two pitches (23) taller, everything from the graphic options down one.
+        QCOMPARE(w->size(), QSize(413, 342 + 2 * 23));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(pelmora::HelpContextOf(w), 3000);
         QCOMPARE(w->font().family(), QStringLiteral("Tahoma"));
@@ -49,17 +50,18 @@ private slots:
             {w->Shape2, {8, 8, 10, 29}},
             {w->edit_RiskFreeRate, {160, 53, 89, 21}},
             {w->edit_DaysPerYear, {160, 80, 89, 21}},
-            {w->Shape3, {8, 120, 397, 29}},
-            {w->Shape4, {8, 120, 10, 29}},
-            {w->chk_ShowIndividualAssets, {32, 161, 297, 17}},
-            {w->chk_GraphRFAssetAndCAL, {32, 184, 297, 17}},
-            {w->chk_AnnualizeRetAndSD, {32, 207, 297, 17}},
-            {w->chk_DrawShortSalesEfficientFrontier, {32, 230, 297, 17}},
-            {w->chk_DrawLongOnlyFrontier, {32, 253, 297, 17}},
-            {w->lst_Palettes, {104, 283, 209, 21}},
-            {w->Shape5, {8, 321, 397, 1}},
-            {w->btnCancel, {249, 330, 75, 25}},
-            {w->btnOK, {330, 330, 75, 25}},
+            {w->chk_CommonPeriodOnly, {32, 110, 297, 17}},
+            {w->Shape3, {8, 143, 397, 29}},
+            {w->Shape4, {8, 143, 10, 29}},
+            {w->chk_ShowIndividualAssets, {32, 184, 297, 17}},
+            {w->chk_GraphRFAssetAndCAL, {32, 207, 297, 17}},
+            {w->chk_AnnualizeRetAndSD, {32, 230, 297, 17}},
+            {w->chk_DrawShortSalesEfficientFrontier, {32, 253, 297, 17}},
+            {w->chk_DrawLongOnlyFrontier, {32, 276, 297, 17}},
+            {w->lst_Palettes, {104, 306, 209, 21}},
+            {w->Shape5, {8, 344, 397, 1}},
+            {w->btnCancel, {249, 353, 75, 25}},
+            {w->btnOK, {330, 353, 75, 25}},
         };
         for (const auto& c : controls)
             QVERIFY2(c.widget->geometry() == c.place, qPrintable(c.widget->objectName()));
@@ -72,8 +74,8 @@ private slots:
             {w->Label2, {32, 56}, "Annual risk-free rate:"},
             {w->Label3, {255, 56}, "%"},
             {w->Label5, {32, 83}, "Days per year:"},
-            {w->Label4, {26, 127}, "Graphic options"},
-            {w->Label6, {32, 286}, "Color palette:"},
+            {w->Label4, {26, 150}, "Graphic options"},
+            {w->Label6, {32, 309}, "Color palette:"},
         };
         for (const auto& l : labels) {
             QCOMPARE(l.label->pos(), l.place);
@@ -91,13 +93,16 @@ private slots:
         QCOMPARE(w->btnOK->text(), QStringLiteral("&OK"));
         QCOMPARE(w->btnCancel->text(), QStringLiteral("&Cancel"));
         QCOMPARE(w->chk_DrawLongOnlyFrontier->text(), QStringLiteral("Draw exact long-only frontier"));
+        QCOMPARE(w->chk_CommonPeriodOnly->text(), QStringLiteral("Use only the common period"));
 
-        // Tab order: rate, OK, Cancel, CAL, days, annualise, the two frontiers, assets, palette.
+        // Tab order: rate, OK, Cancel, CAL, days, common period, annualise, the two frontiers,
+        // assets, palette.
         const QWidget* order[] = {w->edit_RiskFreeRate,
                                   w->btnOK,
                                   w->btnCancel,
                                   w->chk_GraphRFAssetAndCAL,
                                   w->edit_DaysPerYear,
+                                  w->chk_CommonPeriodOnly,
                                   w->chk_AnnualizeRetAndSD,
                                   w->chk_DrawShortSalesEfficientFrontier,
                                   w->chk_DrawLongOnlyFrontier,
@@ -119,6 +124,7 @@ private slots:
         Parameters().FShowIndividualAssets = false;
         Parameters().FDrawShortSalesFrontier = false;
         Parameters().FDrawLongOnlyFrontier = false;
+        Parameters().FCommonPeriodOnly = true;
         pelmora::SetFormatSettings(pelmora::TFormatSettings::German());
         QPointer<TfrmParameters> w = Open();
         QCOMPARE(w->edit_RiskFreeRate->text(), QStringLiteral("3,25"));
@@ -129,6 +135,7 @@ private slots:
         QVERIFY(w->chk_AnnualizeRetAndSD->isChecked());
         QVERIFY(!w->chk_DrawShortSalesEfficientFrontier->isChecked());
         QVERIFY(!w->chk_DrawLongOnlyFrontier->isChecked());
+        QVERIFY(w->chk_CommonPeriodOnly->isChecked());
         w->close();
     }
 
@@ -172,6 +179,7 @@ private slots:
         w->lst_Palettes->setCurrentIndex(2);
         w->chk_AnnualizeRetAndSD->setChecked(false);
         w->chk_DrawLongOnlyFrontier->setChecked(false);
+        w->chk_CommonPeriodOnly->setChecked(true);
         int changes = 0;
         connect(w, &TfrmParameters::ParametersChanged, this, [&] { ++changes; });
         TMessageBoxRecorder boxes;
@@ -190,6 +198,7 @@ private slots:
         QCOMPARE(Parameters().FColorPalette, 3);
         QVERIFY(!Parameters().FAnnualizeReturnsAndSD);
         QVERIFY(!Parameters().FDrawLongOnlyFrontier);
+        QVERIFY(Parameters().FCommonPeriodOnly);
         QCOMPARE(changes, 1);  // the optimisation windows hear of it through the main window
         QTRY_VERIFY(w.isNull());
     }

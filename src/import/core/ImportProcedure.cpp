@@ -9,6 +9,7 @@
 #include "import/core/ImportMemory.h"
 #include "import/core/RegularFile.h"
 #include "import/core/WorksheetTable.h"
+#include "model/DataHealth.h"
 #include "model/FloatErrors.h"
 #include "model/UndefinedCorrelation.h"
 
@@ -77,9 +78,35 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
     return chosen;
 }
 
-// Phase 2 after the guards: the table into a group of its own, returns and statistics
-// included. Throws whatever the cells or the statistics raise, and EOperationCancelled.
-void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSettings& fs, TProgress& progress)
+// The rows `first` ... `last` of the group's dates and prices move to its top, and the rest go.
+void KeepRows(TAssetGroup& group, int32_t first, int32_t last)
+{
+    const int32_t rows = last - first + 1;
+    for (int32_t t = 0; t < rows; ++t) {
+        group.FDates.FData[t][0] = group.FDates.FData[first + t][0];
+        for (const auto& asset : group.Items)
+            asset->FPrices.FData[t][0] = asset->FPrices.FData[first + t][0];
+    }
+    group.SetObservationsLength(rows);
+}
+
+// Raised when the common period is asked for and there is none to compute the statistics from.
+class ENoCommonPeriod : public std::runtime_error {
+public:
+    ENoCommonPeriod()
+        : std::runtime_error(
+              "Error: The assets have fewer than two dates on which all of them have a price, so "
+              "there is no common period to compute the statistics from; turn off \"Use only the "
+              "common period\" or check your data")
+    {}
+};
+
+// Phase 2 after the guards: the table into a group of its own, returns, statistics and the
+// data-health report included. The report describes every row of the worksheet; with
+// `commonPeriodOnly` the returns and statistics come from the common period alone. Throws
+// whatever the cells or the statistics raise, ENoCommonPeriod and EOperationCancelled.
+void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, bool commonPeriodOnly, const TFormatSettings& fs,
+               TProgress& progress)
 {
     const int32_t c = table.FieldCount();
     const int32_t r = table.RecordCount();
@@ -95,6 +122,13 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
         rows.Step(i, c);
     }
     fresh.CalculateReturnsFromPrices();
+    auto report = std::make_shared<TDataHealthReport>(ExaminePrices(fresh));
+    if (commonPeriodOnly) {
+        if (report->CommonPeriod.Rows() < 2)
+            throw ENoCommonPeriod();
+        KeepRows(fresh, report->CommonPeriod.FirstRow, report->CommonPeriod.LastRow);
+        fresh.CalculateReturnsFromPrices();
+    }
     try {
         fresh.CalculateMeansCorrelationsAndCovariances(&progress);
     } catch (const EInvalidOp& e) {
@@ -104,6 +138,9 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
             throw;
         throw std::runtime_error(std::string(e.what()) + "\n" + cause);
     }
+    ExamineStatistics(*report, fresh, commonPeriodOnly);
+    report->Warnings = HealthWarnings(*report, fs);
+    fresh.FHealth = std::move(report);
 }
 
 // The refusal of a worksheet whose data would not fit into the memory the host allows, or
@@ -159,7 +196,9 @@ TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::strin
             return refuse("Error: At least two data observations expected, please check your data");
         if (const std::optional<std::string> refusal = MemoryRefusal(host, group, table, fs))
             return refuse(*refusal);
-        FillGroup(fresh, table, fs, progress);
+        FillGroup(fresh, table, host.CommonPeriodOnly(), fs, progress);
+    } catch (const ENoCommonPeriod& e) {
+        return refuse(e.what());
     } catch (const EOperationCancelled&) {
         host.EndProgress();
         return TImportResult::Cancelled;

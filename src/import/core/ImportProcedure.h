@@ -36,11 +36,15 @@ public:
     // The work is over or waits for the user (a dialog or a message box comes next): whatever
     // shows the progress goes away.
     virtual void EndProgress() {}
+    // Whether the import keeps only the common period: the rows from the first date on which
+    // every asset has a price to the last such date.
+    virtual bool CommonPeriodOnly() { return false; }
 };
 
 enum class TImportResult { Cancelled, Refused, Failed, Imported };
 
-// Runs the whole import. The asset group is replaced only when everything, statistics
+// Runs the whole import. Every import leaves its data-health report in the group (FHealth). The
+// asset group is replaced only when everything, statistics
 // included, succeeded; on any error, a refusal or a cancelled progress the previous data, its
 // file name and the status text stay. A worksheet whose data would take more memory than the
 // host's MemoryLimit is refused before its data is allocated.

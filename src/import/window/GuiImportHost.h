@@ -35,6 +35,10 @@ public:
     // program answers its Cancel button every ProgressPump.
     bool ReportProgress(TProgressStage stage, int64_t done, int64_t total) override;
     void EndProgress() override;
+    // "Use only the common period" as the option kept at `option` (the parameters) says at the
+    // time of the import; off without one.
+    bool CommonPeriodOnly() override { return FCommonPeriodOnly && *FCommonPeriodOnly; }
+    void TakeCommonPeriodOptionFrom(const bool* option) { FCommonPeriodOnly = option; }
 
     static constexpr std::chrono::milliseconds ProgressDelay{500};
     static constexpr std::chrono::milliseconds ProgressPump{50};
@@ -64,6 +68,7 @@ private:
     TDialogPlace FPlaceDialog;
     QString FLastFileName;
     std::string* FLastFolder = nullptr;
+    const bool* FCommonPeriodOnly = nullptr;
     std::chrono::milliseconds FProgressDelay = ProgressDelay;
     std::optional<std::chrono::steady_clock::time_point> FWorkStart;
     std::chrono::steady_clock::time_point FLastPump;

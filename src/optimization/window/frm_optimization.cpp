@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "model/AssetGroup.h"
+#include "model/DataHealth.h"
 #include "model/Parameters.h"
 #include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/core/FastSimulation.h"
@@ -377,6 +378,11 @@ void TfrmOptimization::RefreshExactOptimum()
 {
     FExactFrontier = ExactFrontier(FGroup, FParams);
     std::string text;
+    // Doubtful input (a covariance matrix that is not positive semi-definite or ill-conditioned,
+    // too few observations) is said first, with its cause and a remedy.
+    if (FGroup.FHealth)
+        if (const std::optional<std::string> doubt = DoubtfulInputSentence(*FGroup.FHealth))
+            text = *doubt;
     for (const std::string& sentence : ExactOptimumSentences(FExactFrontier, FSimulatedOptima, FParams))
         text += (text.empty() ? "" : "\n") + sentence;
     lbl_ExactComparison->setText(QString::fromStdString(text));

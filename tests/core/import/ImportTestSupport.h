@@ -35,6 +35,7 @@ public:
     std::vector<std::vector<std::string>> WorksheetLists;  // every list the dialog was shown
     std::vector<TShownMessage> Messages;
     std::vector<std::string> StatusTexts;
+    bool CommonPeriod = false;  // "Use only the common period"
 
     std::optional<std::string> ChooseFile() override { return File; }
     std::string ChooseWorksheet(const std::vector<std::string>& names) override
@@ -54,6 +55,7 @@ public:
         return stage != CancelAt;
     }
     void EndProgress() override { ++ProgressEnds; }
+    bool CommonPeriodOnly() override { return CommonPeriod; }
 };
 
 // The host showed exactly one message box, this one.

@@ -55,7 +55,8 @@ TEST_F(SettingsFileTest, MissingFileKeepsTheDefaultsAndWritingCreatesTheSectionI
     const std::string text = Read();
     const char* keys[] = {
         "RiskFreeRatePerYear=0",   "DaysPerYear=360",          "ShowIndividualAssets=1", "GraphRiskFreeAssetAndCAL=1",
-        "AnnualizeReturnsAndSD=1", "DrawShortSalesFrontier=1", "ColorPalette=1",         "DrawLongOnlyFrontier=1"};
+        "AnnualizeReturnsAndSD=1", "DrawShortSalesFrontier=1", "ColorPalette=1",         "DrawLongOnlyFrontier=1",
+        "CommonPeriodOnly=0"};
     std::size_t at = text.find("[Parameters]");
     ASSERT_NE(at, std::string::npos);
     for (const char* key : keys) {
@@ -142,6 +143,29 @@ TEST_F(SettingsFileTest, TheLastWorkbookFolderFollowsTheParameters)
     ReadSettings(FFile, again, TFormatSettings::English());
     EXPECT_EQ(again.FLastWorkbookFolder, "/home/ana/Kurse 2024/Ölpreise");
     EXPECT_EQ(Read().find("lines"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, TheCommonPeriodOptionComesAfterEveryOtherKey)
+{
+    TParameters params;
+    params.FLastWorkbookFolder = "/data";
+    params.FCommonPeriodOnly = true;
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
+    const std::string text = Read();
+    EXPECT_NE(text.find("DrawLongOnlyFrontier=1\nLastWorkbookFolder=/data\nCommonPeriodOnly=1\n"), std::string::npos)
+        << text;
+    TParameters back;
+    ReadSettings(FFile, back, TFormatSettings::English());
+    EXPECT_TRUE(back.FCommonPeriodOnly);
+
+    // Files written before the option read as off; an unparsable value keeps the default.
+    Write("[Parameters]\nDaysPerYear=252\n");
+    TParameters old;
+    ReadSettings(FFile, old, TFormatSettings::English());
+    EXPECT_FALSE(old.FCommonPeriodOnly);
+    Write("[Parameters]\nCommonPeriodOnly=yes\n");
+    ReadSettings(FFile, old, TFormatSettings::English());
+    EXPECT_FALSE(old.FCommonPeriodOnly);
 }
 
 TEST_F(SettingsFileTest, AFailedWriteReportsFalseWithTheReason)
