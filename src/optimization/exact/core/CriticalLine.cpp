@@ -12,6 +12,10 @@ namespace {
 // the updated factor has drifted from S_FF: it is then computed afresh.
 constexpr double RefinementDrift = 1e-8;
 
+// The residual of the face's equations, as a share of their largest term, above which one step of
+// iterative refinement is taken: a few units of rounding.
+constexpr double RefineAbove = 1e-15;
+
 // The fixed assets' product S w_B is updated as they change; it is summed afresh this often so
 // that the rounding errors of the updates cannot pile up.
 constexpr int32_t ChangesBeforeFixedProduct = 64;
@@ -178,15 +182,24 @@ double TCriticalLine::SolveFace()
         x += Y * gamma;
     };
 
+    // One step of iterative refinement, where the residual against S itself is more than
+    // rounding: the updated factor is not S_FF to the last digit.
     Eigen::MatrixXd x, gamma, dx, dgamma, sx;
     solve(f, r, sums, x, gamma);
     FSet.TimesHeld(x, sx);
-    const Eigen::MatrixXd residual = f + E * gamma - sx;
-    const Eigen::MatrixXd rowResidual = r - E.transpose() * x;
-    const double sumResidual[2] = {sums[0] - x.col(0).sum(), sums[1] - x.col(1).sum()};
-    solve(residual, rowResidual, sumResidual, dx, dgamma);
-    x += dx;
-    gamma += dgamma;
+    const Eigen::MatrixXd eg = E * gamma;
+    const Eigen::MatrixXd residual = f + eg - sx;
+    const double scale = std::max({f.cwiseAbs().maxCoeff(), eg.cwiseAbs().maxCoeff(), sx.cwiseAbs().maxCoeff()});
+    double drift = 0.0;
+    if (k > 0 && residual.cwiseAbs().maxCoeff() > RefineAbove * scale) {
+        const Eigen::MatrixXd rowResidual = r - E.transpose() * x;
+        const double sumResidual[2] = {sums[0] - x.col(0).sum(), sums[1] - x.col(1).sum()};
+        solve(residual, rowResidual, sumResidual, dx, dgamma);
+        x += dx;
+        gamma += dgamma;
+        const double size = x.cwiseAbs().maxCoeff();
+        drift = size == 0.0 ? 0.0 : dx.cwiseAbs().maxCoeff() / size;
+    }
 
     FAlpha = x.col(0);
     FBeta = x.col(1);
@@ -203,8 +216,7 @@ double TCriticalLine::SolveFace()
             FGamma(0, 0) = 0.0;
         }
     }
-    const double size = x.cwiseAbs().maxCoeff();
-    return k == 0 || size == 0.0 ? 0.0 : dx.cwiseAbs().maxCoeff() / size;
+    return drift;
 }
 
 void TCriticalLine::Prices()
@@ -359,8 +371,7 @@ void TCriticalLine::Apply(const TEvent& event)
 }
 
 // The portfolio of the current face at lambda, its variance and the stretch from the previous
-// one. S w is needed only on the assets either portfolio holds, which the free set and the fixed
-// assets with a weight make O(F^2) numbers, not n x F.
+// one.
 TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t fixedSide)
 {
     const std::vector<int32_t>& free = FSet.Assets();
@@ -376,49 +387,48 @@ TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t
             v = fixedSide == AtUpper ? FUpper[asset] : FLower[asset];
         w[asset] = FLimited ? std::clamp(v, FLower[asset], FUpper[asset]) : std::max(v, 0.0);
     }
+    const double sum = w.sum();
     if (!FLimited)
-        w /= w.sum();
+        w /= sum;
 
-    std::vector<int32_t> held, union_;
-    for (int32_t j = 0; j < FN; ++j) {
-        const bool now = w[j] != 0.0;
-        const bool before = FPrevWeights.size() == FN && FPrevWeights[j] != 0.0;
-        if (now)
-            held.push_back(j);
-        if (now || before)
-            union_.push_back(j);
-    }
-    auto product = [&](const Eigen::VectorXd& weights, Eigen::VectorXd& out) {
-        out = Eigen::VectorXd::Zero(FN);
-        for (int32_t j : union_) {
-            const double wj = weights[j];
-            if (wj == 0.0)
-                continue;
-            const double* column = FCov.col(j).data();
-            for (int32_t i : union_)
-                out[i] += column[i] * wj;
+    // S w from the face's equations: (S w)_F = lambda mu_F + E gamma on the free assets, the
+    // products of the walk elsewhere; O(n), where multiplying by S would cost n x F.
+    Eigen::VectorXd sw(FN);
+    for (int32_t j = 0; j < FN; ++j)
+        sw[j] = FOutside(j, 0) + lambda * FOutside(j, 1);
+    for (Eigen::Index p = 0; p < k; ++p) {
+        const int32_t asset = free[std::size_t(p)];
+        double v = lambda * FMeans[asset];
+        for (std::size_t c = 0; c < FRows.size(); ++c) {
+            const int32_t row = FRows[c];
+            if (row < 0 || FGroupOf[std::size_t(asset)] == row)
+                v += FGamma(Eigen::Index(c), 0) + lambda * FGamma(Eigen::Index(c), 1);
         }
-    };
-    Eigen::VectorXd sw, previousSw;
-    product(w, sw);
+        sw[asset] = v;
+    }
+    if (!FLimited)
+        sw /= sum;
 
     TCriticalPoint point;
     point.Lambda = lambda;
     double variance = 0.0;
-    for (int32_t j : held)
-        variance += w[j] * sw[j];
+    for (int32_t j = 0; j < FN; ++j)
+        if (w[j] != 0.0)
+            variance += w[j] * sw[j];
     point.Variance = std::max(variance, 0.0);
     if (FPrevWeights.size() == FN) {
-        product(FPrevWeights, previousSw);
         double slope = 0.0, curvature = 0.0;
-        for (int32_t i : union_) {
+        for (int32_t i = 0; i < FN; ++i) {
             const double d = w[i] - FPrevWeights[i];
-            slope += d * previousSw[i];
-            curvature += d * (sw[i] - previousSw[i]);
+            if (d != 0.0) {
+                slope += d * FPrevSw[i];
+                curvature += d * (sw[i] - FPrevSw[i]);
+            }
         }
         point.SegmentSlope = slope;
         point.SegmentCurvature = std::max(curvature, 0.0);
     }
+    FPrevSw = std::move(sw);
     point.Weights = w;
     FPrevWeights = std::move(w);
     return point;

@@ -108,9 +108,9 @@ private:
     Eigen::VectorXd FAlpha, FBeta;
     std::vector<int32_t> FRows;
     Eigen::MatrixXd FGamma;
-    Eigen::MatrixXd FOutside;        // S(j, F) [alpha beta] (+ S w_B in column 0) for fixed j
-    std::vector<char> FJustChanged;  // assets changed by the last event (n), then groups
-    Eigen::VectorXd FPrevWeights;
+    Eigen::MatrixXd FOutside;               // S(j, F) [alpha beta] (+ S w_B in column 0) for fixed j
+    std::vector<char> FJustChanged;         // assets changed by the last event (n), then groups
+    Eigen::VectorXd FPrevWeights, FPrevSw;  // the last turning point and S times it
 };
 
 }  // namespace pelmora

@@ -18,6 +18,38 @@ const char* const SingularFaceMessage =
     "The exact frontier cannot be computed: the covariances of the assets it holds are singular to "
     "working precision.";
 
+// out (rows x 2) := A (rows x k, column-major with the given stride) x (k x 2), in one pass over A,
+// four of its columns at a time. (A general product would first copy A into blocks, which for
+// two columns costs more than the product itself.)
+void TimesTwoColumns(const double* a, Eigen::Index stride, Eigen::Index rows, Eigen::Index k, const Eigen::MatrixXd& x,
+                     Eigen::MatrixXd& out)
+{
+    out.setZero(rows, 2);
+    double* __restrict o0 = out.col(0).data();
+    double* __restrict o1 = out.col(1).data();
+    Eigen::Index c = 0;
+    for (; c + 4 <= k; c += 4) {
+        const double* __restrict c0 = a + c * stride;
+        const double* __restrict c1 = c0 + stride;
+        const double* __restrict c2 = c1 + stride;
+        const double* __restrict c3 = c2 + stride;
+        const double a0 = x(c, 0), a1 = x(c + 1, 0), a2 = x(c + 2, 0), a3 = x(c + 3, 0);
+        const double b0 = x(c, 1), b1 = x(c + 1, 1), b2 = x(c + 2, 1), b3 = x(c + 3, 1);
+        for (Eigen::Index i = 0; i < rows; ++i) {
+            o0[i] += (a0 * c0[i] + a1 * c1[i]) + (a2 * c2[i] + a3 * c3[i]);
+            o1[i] += (b0 * c0[i] + b1 * c1[i]) + (b2 * c2[i] + b3 * c3[i]);
+        }
+    }
+    for (; c < k; ++c) {
+        const double* __restrict column = a + c * stride;
+        const double a0 = x(c, 0), b0 = x(c, 1);
+        for (Eigen::Index i = 0; i < rows; ++i) {
+            o0[i] += a0 * column[i];
+            o1[i] += b0 * column[i];
+        }
+    }
+}
+
 }  // namespace
 
 TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
@@ -57,8 +89,7 @@ void TFreeSet::TimesHeld(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) const
     FScratch.resize(k, x.cols());
     for (Eigen::Index p = 0; p < k; ++p)
         FScratch.row(FPos[std::size_t(FFree[std::size_t(p)])]) = x.row(p);
-    FScratchOut.resize(k, x.cols());
-    FScratchOut.noalias() = FOrdered.topLeftCorner(k, k) * FScratch;
+    TimesTwoColumns(FOrdered.data(), FN, k, k, FScratch, FScratchOut);
     out.resize(k, x.cols());
     for (Eigen::Index p = 0; p < k; ++p)
         out.row(p) = FScratchOut.row(FPos[std::size_t(FFree[std::size_t(p)])]);
@@ -71,8 +102,7 @@ void TFreeSet::TimesOutside(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) cons
     FScratch.resize(k, x.cols());
     for (Eigen::Index p = 0; p < k; ++p)
         FScratch.row(FPos[std::size_t(FFree[std::size_t(p)])]) = x.row(p);
-    FScratchOut.resize(rest, x.cols());
-    FScratchOut.noalias() = FOrdered.block(k, 0, rest, k) * FScratch;
+    TimesTwoColumns(FOrdered.data() + k, FN, rest, k, FScratch, FScratchOut);
     for (Eigen::Index r = 0; r < rest; ++r)
         out.row(FAt[std::size_t(k + r)]) = FScratchOut.row(r);
 }

@@ -46,9 +46,9 @@ public:
 
     // x := (S_FF + rho 11')^-1 x, column by column, x in factor order.
     void Solve(Eigen::Ref<Eigen::MatrixXd> x) const;
-    // out := S_FF x (without the shift), both in factor order.
+    // out := S_FF x (without the shift), both in factor order; x has two columns.
     void TimesHeld(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) const;
-    // out.row(j) := S(j, F) x for every asset j outside the set (x in factor order, out n rows;
+    // out.row(j) := S(j, F) x for every asset j outside the set (x in factor order, two columns; out n rows;
     // the rows of held assets are left as they are).
     void TimesOutside(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) const;
 
