@@ -8,323 +8,479 @@ namespace pelmora {
 
 namespace {
 
-// A pivot of the factor below this share of its diagonal element means that the held assets'
-// covariances are singular to working precision; the walk cannot tell their weights apart.
-constexpr double SingularPivot = 1e-14;
+// A correction by the step of iterative refinement above this share of the solution means that
+// the updated factor has drifted from S_FF: it is then computed afresh.
+constexpr double RefinementDrift = 1e-8;
 
-// The factor is rebuilt from S_FF after this many joins and leaves, so that the rounding errors of
-// the updates cannot pile up over a long walk.
-constexpr int32_t UpdatesBeforeRefactor = 128;
+// The residual of the face's equations, as a share of their largest term, above which one step of
+// iterative refinement is taken: a few units of rounding.
+constexpr double RefineAbove = 1e-15;
 
-const char* const SingularFaceMessage =
-    "The exact frontier cannot be computed: the covariances of the assets it holds are singular to "
-    "working precision.";
+// The fixed assets' product S w_B is updated as they change; it is summed afresh this often so
+// that the rounding errors of the updates cannot pile up.
+constexpr int32_t ChangesBeforeFixedProduct = 64;
+
+enum TChangeKind : int8_t { NoChange, FixChange, FreeChange, HoldGroupChange, ReleaseGroupChange };
+
+struct TChange {
+    TChangeKind Kind = NoChange;
+    int32_t Index = -1;  // a position in the free set (FixChange), an asset or a group
+    int8_t Side = 0;
+};
 
 }  // namespace
 
-TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& means, double rho)
-    : FCov(cov), FMeans(means), FRho(rho), FN(int32_t(means.size())), FIsFree(std::size_t(FN), 0)
-{}
+struct TCriticalLine::TEvent {
+    double Lambda = 0.0;
+    TChange First, Second;  // an event that closes the budget's interval changes two things
+};
 
-// x := (S_FF + rho 11')^-1 x, column by column (as vectors: Eigen's solve for a block of
-// right-hand sides repacks the factor every time, which costs more than it saves for two).
-void TCriticalLine::Solve(Eigen::Ref<Eigen::MatrixXd> x) const
+TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& means, double rho,
+                             const TWalkLimits* limits)
+    : FCov(cov), FMeans(means), FRho(rho), FN(int32_t(means.size())), FLimited(limits != nullptr), FSet(cov, rho)
 {
-    const Eigen::Index k = Eigen::Index(FFree.size());
-    const auto L = FL.topLeftCorner(k, k);
-    for (Eigen::Index c = 0; c < x.cols(); ++c) {
-        auto column = x.col(c);
-        L.triangularView<Eigen::Lower>().solveInPlace(column);
-        L.transpose().triangularView<Eigen::Upper>().solveInPlace(column);
-    }
-}
-
-void TCriticalLine::Refactor()
-{
-    const Eigen::Index k = Eigen::Index(FFree.size());
-    Eigen::MatrixXd m = FS.topLeftCorner(k, k);
-    m.array() += FRho;
-    const Eigen::LLT<Eigen::MatrixXd> llt(m);
-    if (llt.info() != Eigen::Success)
-        throw ECriticalLine(SingularFaceMessage);
-    FL.topLeftCorner(k, k) = llt.matrixL();
-    for (Eigen::Index p = 0; p < k; ++p)
-        if (!(FL(p, p) * FL(p, p) > SingularPivot * m(p, p)))
-            throw ECriticalLine(SingularFaceMessage);
-    FUpdates = 0;
-}
-
-void TCriticalLine::Join(int32_t asset)
-{
-    const Eigen::Index k = Eigen::Index(FFree.size());
-    if (k == FL.rows()) {
-        // Room for more held assets; the frontier rarely holds more than a fraction of them.
-        const Eigen::Index room = std::min<Eigen::Index>(std::max<Eigen::Index>(2 * k, 32), FN);
-        FL.conservativeResize(room, room);
-        FS.conservativeResize(room, room);
-    }
-    Eigen::VectorXd column(k);
-    for (Eigen::Index p = 0; p < k; ++p) {
-        const double s = FCov(FFree[std::size_t(p)], asset);
-        FS(p, k) = s;
-        FS(k, p) = s;
-        column[p] = s + FRho;
-    }
-    FS(k, k) = FCov(asset, asset);
-    FFree.push_back(asset);
-    FIsFree[std::size_t(asset)] = 1;
-
-    // The new last row of the factor: L l = column, then the pivot what is left of the diagonal.
-    FL.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(column);
-    const double diagonal = FCov(asset, asset) + FRho;
-    const double pivot = diagonal - column.squaredNorm();
-    if (pivot > SingularPivot * diagonal && ++FUpdates < UpdatesBeforeRefactor) {
-        FL.row(k).head(k) = column.transpose();
-        FL(k, k) = std::sqrt(pivot);
+    if (limits) {
+        FLower = limits->Lower;
+        FUpper = limits->Upper;
+        FGroupOf = limits->Group;
+        FGroupLower = limits->GroupLower;
+        FGroupUpper = limits->GroupUpper;
     } else {
-        Refactor();
+        FLower = Eigen::VectorXd::Zero(FN);
+        FUpper = Eigen::VectorXd::Ones(FN);
+        FGroupOf.assign(std::size_t(FN), -1);
     }
+    FSide.assign(std::size_t(FN), AtLower);
+    FGroupSide.assign(FGroupLower.size(), 0);
+    FGroupFree.assign(FGroupLower.size(), 0);
+    FGroupFixed.assign(FGroupLower.size(), 0.0);
+    FFixedProduct = Eigen::VectorXd::Zero(FN);
+    FJustChanged.assign(std::size_t(FN) + FGroupLower.size(), 0);
 }
 
-void TCriticalLine::Leave(int32_t position)
+double TCriticalLine::Value(int32_t asset) const
 {
-    const Eigen::Index k = Eigen::Index(FFree.size());
-    const Eigen::Index p = position;
-    const Eigen::Index m = k - 1 - p;  // held assets after the one leaving
-
-    // Without row and column p the factor has a spike below the diagonal: the rows after p keep
-    // their entries in column p. Those entries x are folded into the trailing block, whose
-    // product then gains x x' (a rank-one update by plane rotations).
-    Eigen::VectorXd x = FL.col(p).segment(p + 1, m);
-    for (Eigen::Index c = 0; c < p; ++c)
-        for (Eigen::Index r = p; r < k - 1; ++r)
-            FL(r, c) = FL(r + 1, c);
-    for (Eigen::Index c = 0; c < m; ++c)
-        for (Eigen::Index r = c; r < m; ++r)
-            FL(p + r, p + c) = FL(p + 1 + r, p + 1 + c);
-    for (Eigen::Index c = 0; c < m; ++c) {
-        const double diagonal = FL(p + c, p + c);
-        const double r = std::hypot(diagonal, x[c]);
-        const double cosine = r / diagonal;
-        const double sine = x[c] / diagonal;
-        FL(p + c, p + c) = r;
-        for (Eigen::Index row = c + 1; row < m; ++row) {
-            const double v = (FL(p + row, p + c) + sine * x[row]) / cosine;
-            x[row] = cosine * x[row] - sine * v;
-            FL(p + row, p + c) = v;
-        }
-    }
-
-    for (Eigen::Index c = 0; c < k; ++c)
-        for (Eigen::Index r = p; r < k - 1; ++r)
-            FS(r, c) = FS(r + 1, c);
-    for (Eigen::Index c = p; c < k - 1; ++c)
-        for (Eigen::Index r = 0; r < k - 1; ++r)
-            FS(r, c) = FS(r, c + 1);
-
-    FIsFree[std::size_t(FFree[std::size_t(p)])] = 0;
-    FFree.erase(FFree.begin() + p);
-    if (++FUpdates >= UpdatesBeforeRefactor)
-        Refactor();
+    return FSide[std::size_t(asset)] == AtUpper ? FUpper[asset] : FLower[asset];
 }
 
-void TCriticalLine::SolveFace()
+void TCriticalLine::FreeAsset(int32_t asset)
 {
-    // Both systems at once, [1 mu_F] against the factor, so that the factor and S_FF are read
-    // once per step for the two of them.
-    const Eigen::Index k = Eigen::Index(FFree.size());
-    Eigen::MatrixXd rhs(k, 2);
-    for (Eigen::Index p = 0; p < k; ++p) {
-        rhs(p, 0) = 0.0;
-        rhs(p, 1) = FMeans[FFree[std::size_t(p)]];
+    const double v = Value(asset);
+    if (v != 0.0) {
+        FFixedProduct -= v * FCov.col(asset);
+        ++FFixedChanges;
     }
-    Eigen::MatrixXd x(k, 2);
-    x.col(0).setOnes();
-    x.col(1) = rhs.col(1);
-    Solve(x);
-    FU = x.col(0);
-    FSumU = FU.sum();
-    const double ratio = x.col(1).sum() / FSumU;
-    x.col(0) /= FSumU;
-    x.col(1) -= ratio * FU;
-    double gamma[2] = {1.0 / FSumU - FRho, -ratio};
-    const double sums[2] = {1.0, 0.0};
+    FSide[std::size_t(asset)] = Free;
+    FSet.Join(asset);
+    const int32_t g = FGroupOf[std::size_t(asset)];
+    if (g >= 0)
+        ++FGroupFree[std::size_t(g)];
+    if (g < 0 || FGroupSide[std::size_t(g)] == 0)
+        ++FLooseFree;
+}
 
-    // One step of iterative refinement of S_FF x - gamma 1 = rhs, 1'x = sum: the residual against
-    // S itself, the correction (dx, dgamma) through the factor of S_FF + rho 11', where it solves
-    // (S_FF + rho 11') dx - (dgamma + rho r) 1 = residual with r the residual of the sum.
-    Eigen::MatrixXd residual = rhs;
-    residual.col(0).array() += gamma[0];
-    residual.col(1).array() += gamma[1];
-    {
-        // residual -= S_FF x, one sweep over S_FF for both columns.
-        double* __restrict r0 = residual.col(0).data();
-        double* __restrict r1 = residual.col(1).data();
-        for (Eigen::Index c = 0; c < k; ++c) {
-            const double* __restrict s = FS.col(c).data();
-            const double x0 = x(c, 0), x1 = x(c, 1);
-            for (Eigen::Index row = 0; row < k; ++row) {
-                r0[row] -= s[row] * x0;
-                r1[row] -= s[row] * x1;
+void TCriticalLine::FixAsset(int32_t position, int8_t side)
+{
+    const int32_t asset = FSet.Assets()[std::size_t(position)];
+    FSet.Leave(position);
+    FSide[std::size_t(asset)] = side;
+    const double v = Value(asset);
+    if (v != 0.0) {
+        FFixedProduct += v * FCov.col(asset);
+        ++FFixedChanges;
+    }
+    const int32_t g = FGroupOf[std::size_t(asset)];
+    if (g < 0 || FGroupSide[std::size_t(g)] == 0)
+        --FLooseFree;
+    if (g >= 0 && --FGroupFree[std::size_t(g)] == 0)
+        FGroupSide[std::size_t(g)] = 0;  // its members' limits now hold the group's sum
+}
+
+void TCriticalLine::SetGroupSide(int32_t group, int8_t side)
+{
+    int8_t& now = FGroupSide[std::size_t(group)];
+    if (now == 0 && side != 0)
+        FLooseFree -= FGroupFree[std::size_t(group)];
+    else if (now != 0 && side == 0)
+        FLooseFree += FGroupFree[std::size_t(group)];
+    now = side;
+}
+
+// The face's weights and multipliers: with K = S_FF + rho 11' (the shift changes nothing while
+// 1'w_F is fixed, and keeps K positive definite when an asset without variance is free),
+//     K x = f + rho s 1 + E gamma,   E'x = r,   s = 1'x,
+// solved through Y = K^-1 E and the small matrix M = E'Y for two right-hand sides at once: the
+// part that does not move with lambda (f = -S_FB w_B) and the part that does (f = mu_F). One step
+// of iterative refinement against S itself follows.
+double TCriticalLine::SolveFace()
+{
+    const std::vector<int32_t>& free = FSet.Assets();
+    const Eigen::Index k = Eigen::Index(free.size());
+    const std::size_t groups = FGroupSide.size();
+
+    if (FFixedChanges >= ChangesBeforeFixedProduct) {
+        FFixedProduct.setZero();
+        for (int32_t j = 0; j < FN; ++j)
+            if (FSide[std::size_t(j)] != Free && Value(j) != 0.0)
+                FFixedProduct += Value(j) * FCov.col(j);
+        FFixedChanges = 0;
+    }
+    double fixedTotal = 0.0;
+    std::fill(FGroupFixed.begin(), FGroupFixed.end(), 0.0);
+    if (FLimited)
+        for (int32_t j = 0; j < FN; ++j)
+            if (FSide[std::size_t(j)] != Free) {
+                fixedTotal += Value(j);
+                if (FGroupOf[std::size_t(j)] >= 0)
+                    FGroupFixed[std::size_t(FGroupOf[std::size_t(j)])] += Value(j);
             }
-        }
+
+    FRows.clear();
+    if (FLooseFree > 0)
+        FRows.push_back(-1);
+    for (std::size_t g = 0; g < groups; ++g)
+        if (FGroupSide[g] != 0)
+            FRows.push_back(int32_t(g));
+    const Eigen::Index m = Eigen::Index(FRows.size());
+
+    Eigen::MatrixXd E(k, m), f(k, 2), r(m, 2);
+    for (Eigen::Index c = 0; c < m; ++c) {
+        const int32_t row = FRows[std::size_t(c)];
+        for (Eigen::Index p = 0; p < k; ++p)
+            E(p, c) = row < 0 || FGroupOf[std::size_t(free[std::size_t(p)])] == row ? 1.0 : 0.0;
+        r(c, 0) = row < 0 ? 1.0 - fixedTotal
+                          : (FGroupSide[std::size_t(row)] < 0 ? FGroupLower[std::size_t(row)]
+                                                              : FGroupUpper[std::size_t(row)]) -
+                                FGroupFixed[std::size_t(row)];
+        r(c, 1) = 0.0;
     }
-    const double sumResidual[2] = {sums[0] - x.col(0).sum(), sums[1] - x.col(1).sum()};
-    Solve(residual);
-    for (Eigen::Index c = 0; c < 2; ++c) {
-        const double y = (sumResidual[c] - residual.col(c).sum()) / FSumU;
-        x.col(c) += residual.col(c) + y * FU;
-        gamma[c] += y - FRho * sumResidual[c];
+    for (Eigen::Index p = 0; p < k; ++p) {
+        const int32_t asset = free[std::size_t(p)];
+        f(p, 0) = FLimited ? -FFixedProduct[asset] : 0.0;
+        f(p, 1) = FMeans[asset];
     }
+    const double sums[2] = {1.0 - fixedTotal, 0.0};
+
+    Eigen::MatrixXd Y = E;
+    FSet.Solve(Y);
+    const Eigen::MatrixXd M = E.transpose() * Y;
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(M);
+    auto solve = [&](const Eigen::MatrixXd& rhs, const Eigen::MatrixXd& rows, const double* s, Eigen::MatrixXd& x,
+                     Eigen::MatrixXd& gamma) {
+        x = rhs;
+        if (FRho != 0.0)
+            for (Eigen::Index c = 0; c < 2; ++c)
+                x.col(c).array() += FRho * s[c];
+        FSet.Solve(x);
+        const Eigen::MatrixXd t = rows - E.transpose() * x;
+        if (m == 1)
+            gamma = t / M(0, 0);
+        else if (m > 1)
+            gamma = ldlt.solve(t);
+        else
+            gamma.resize(0, 2);
+        x += Y * gamma;
+    };
+
+    // One step of iterative refinement, where the residual against S itself is more than
+    // rounding: the updated factor is not S_FF to the last digit.
+    Eigen::MatrixXd x, gamma, dx, dgamma, sx;
+    solve(f, r, sums, x, gamma);
+    FSet.TimesHeld(x, sx);
+    const Eigen::MatrixXd eg = E * gamma;
+    const Eigen::MatrixXd residual = f + eg - sx;
+    const double scale = std::max({f.cwiseAbs().maxCoeff(), eg.cwiseAbs().maxCoeff(), sx.cwiseAbs().maxCoeff()});
+    double drift = 0.0;
+    if (k > 0 && residual.cwiseAbs().maxCoeff() > RefineAbove * scale) {
+        const Eigen::MatrixXd rowResidual = r - E.transpose() * x;
+        const double sumResidual[2] = {sums[0] - x.col(0).sum(), sums[1] - x.col(1).sum()};
+        solve(residual, rowResidual, sumResidual, dx, dgamma);
+        x += dx;
+        gamma += dgamma;
+        const double size = x.cwiseAbs().maxCoeff();
+        drift = size == 0.0 ? 0.0 : dx.cwiseAbs().maxCoeff() / size;
+    }
+
     FAlpha = x.col(0);
     FBeta = x.col(1);
-    FGammaA = gamma[0];
-    FGammaB = gamma[1];
+    FGamma = gamma;
 
     // With the asset without variance held, the least-variance portfolio of the face is that
     // asset alone, exactly: rounding must not leave traces of the others, for each trace would
     // be a turning point of its own on the way to lambda = 0.
-    const auto riskless = std::find_if(FFree.begin(), FFree.end(), [&](int32_t a) { return FCov(a, a) == 0.0; });
-    if (riskless != FFree.end()) {
-        FAlpha.setZero();
-        FAlpha[riskless - FFree.begin()] = 1.0;
-        FGammaA = 0.0;
+    if (!FLimited) {
+        const auto riskless = std::find_if(free.begin(), free.end(), [&](int32_t a) { return FCov(a, a) == 0.0; });
+        if (riskless != free.end()) {
+            FAlpha.setZero();
+            FAlpha[riskless - free.begin()] = 1.0;
+            FGamma(0, 0) = 0.0;
+        }
+    }
+    return drift;
+}
+
+void TCriticalLine::Prices()
+{
+    FOutside.resize(FN, 2);
+    Eigen::MatrixXd ab(FAlpha.size(), 2);
+    ab.col(0) = FAlpha;
+    ab.col(1) = FBeta;
+    FSet.TimesOutside(ab, FOutside);
+    if (FLimited)
+        for (int32_t j = 0; j < FN; ++j)
+            if (FSide[std::size_t(j)] != Free)
+                FOutside(j, 0) += FFixedProduct[j];
+}
+
+TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
+{
+    const std::vector<int32_t>& free = FSet.Assets();
+    const int32_t k = int32_t(free.size());
+    const std::size_t groups = FGroupSide.size();
+    TEvent best;
+    // An event that rounding puts above the current lambda is due now.
+    auto consider = [&](double lambda, TChange first, TChange second = {}) {
+        lambda = std::min(lambda, lambdaNow);
+        if (lambda > best.Lambda) {
+            best.Lambda = lambda;
+            best.First = first;
+            best.Second = second;
+        }
+    };
+    const bool budget = !FRows.empty() && FRows.front() < 0;
+    std::vector<int32_t> groupRow(groups, -1);
+    for (std::size_t c = 0; c < FRows.size(); ++c)
+        if (FRows[c] >= 0)
+            groupRow[std::size_t(FRows[c])] = int32_t(c);
+    auto changed = [&](std::size_t item) { return FJustChanged[item] != 0; };
+
+    // A free weight reaches a limit. The asset or group that has just changed sides is not
+    // considered again at once: its weight, eta or multiplier is at its limit only by construction.
+    for (int32_t p = 0; p < k; ++p) {
+        const int32_t asset = free[std::size_t(p)];
+        if (changed(std::size_t(asset)))
+            continue;
+        if (FBeta[p] > 0.0)
+            consider((FLower[asset] - FAlpha[p]) / FBeta[p], {FixChange, p, AtLower});
+        else if (FBeta[p] < 0.0 && FUpper[asset] < 1.0)
+            consider((FUpper[asset] - FAlpha[p]) / FBeta[p], {FixChange, p, AtUpper});
+    }
+    // A fixed asset's eta reaches 0, where its multiplier is known.
+    for (int32_t j = 0; j < FN; ++j) {
+        const int8_t side = FSide[std::size_t(j)];
+        if (side == Free || side == Pinned || changed(std::size_t(j)))
+            continue;
+        const int32_t g = FGroupOf[std::size_t(j)];
+        const int32_t row = g >= 0 ? groupRow[std::size_t(g)] : -1;
+        if (!budget && row < 0)
+            continue;
+        double multiplierA = budget ? FGamma(0, 0) : 0.0;
+        double multiplierB = budget ? FGamma(0, 1) : 0.0;
+        if (row >= 0) {
+            multiplierA += FGamma(row, 0);
+            multiplierB += FGamma(row, 1);
+        }
+        const double slope = FOutside(j, 1) - FMeans[j] - multiplierB;
+        if (side == AtLower ? slope > 0.0 : slope < 0.0)
+            consider(-(FOutside(j, 0) - multiplierA) / slope, {FreeChange, j, 0});
+    }
+    // Groups: a held group's multiplier reaches 0, a free group's sum reaches a limit.
+    std::vector<double> sumA(groups, 0.0), sumB(groups, 0.0);
+    for (int32_t p = 0; p < k; ++p) {
+        const int32_t g = FGroupOf[std::size_t(free[std::size_t(p)])];
+        if (g >= 0) {
+            sumA[std::size_t(g)] += FAlpha[p];
+            sumB[std::size_t(g)] += FBeta[p];
+        }
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (changed(std::size_t(FN) + g))
+            continue;
+        const int8_t side = FGroupSide[g];
+        if (side != 0) {
+            if (!budget)
+                continue;
+            const double a = FGamma(groupRow[g], 0), b = FGamma(groupRow[g], 1);
+            if (side < 0 ? b > 0.0 : b < 0.0)
+                consider(-a / b, {ReleaseGroupChange, int32_t(g), 0});
+        } else if (FGroupFree[g] > 0) {
+            const double a = FGroupFixed[g] + sumA[g], b = sumB[g];
+            if (b < 0.0 && FGroupUpper[g] < std::numeric_limits<double>::infinity())
+                consider((FGroupUpper[g] - a) / b, {HoldGroupChange, int32_t(g), AtUpper});
+            else if (b > 0.0 && FGroupLower[g] > -std::numeric_limits<double>::infinity())
+                consider((FGroupLower[g] - a) / b, {HoldGroupChange, int32_t(g), AtLower});
+        }
+    }
+    // Without the budget row: the fixed assets outside held groups and the held groups bound
+    // gamma_0 from above and below, each bound affine in lambda. Where a bound from below meets one
+    // from above, both sides move: the two assets join, or the groups are let go.
+    if (!budget) {
+        struct TBound {
+            double A, B;
+            TChange Change;
+        };
+        std::vector<TBound> above, below;  // gamma_0 >= A + lambda B, gamma_0 <= A + lambda B
+        for (int32_t j = 0; j < FN; ++j) {
+            const int8_t side = FSide[std::size_t(j)];
+            const int32_t g = FGroupOf[std::size_t(j)];
+            if (side == Free || side == Pinned || changed(std::size_t(j)) || (g >= 0 && groupRow[std::size_t(g)] >= 0))
+                continue;
+            (side == AtUpper ? above : below)
+                .push_back({FOutside(j, 0), FOutside(j, 1) - FMeans[j], {FreeChange, j, 0}});
+        }
+        for (std::size_t g = 0; g < groups; ++g)
+            if (groupRow[g] >= 0 && !changed(std::size_t(FN) + g))
+                (FGroupSide[g] > 0 ? above : below)
+                    .push_back({FGamma(groupRow[g], 0), FGamma(groupRow[g], 1), {ReleaseGroupChange, int32_t(g), 0}});
+        for (const TBound& p : above)
+            for (const TBound& q : below) {
+                const double a = p.A - q.A, b = p.B - q.B;
+                if (b < 0.0)
+                    consider(-a / b, p.Change, q.Change);
+                else if (b == 0.0 && a > 0.0)
+                    consider(lambdaNow, p.Change, q.Change);
+            }
+    }
+    return best;
+}
+
+void TCriticalLine::Apply(const TEvent& event)
+{
+    std::fill(FJustChanged.begin(), FJustChanged.end(), 0);
+    for (const TChange& change : {event.First, event.Second}) {
+        switch (change.Kind) {
+        case NoChange:
+            break;
+        case FixChange: {
+            const int32_t asset = FSet.Assets()[std::size_t(change.Index)];
+            FixAsset(change.Index, change.Side);
+            FJustChanged[std::size_t(asset)] = 1;
+            break;
+        }
+        case FreeChange:
+            FreeAsset(change.Index);
+            FJustChanged[std::size_t(change.Index)] = 1;
+            break;
+        case HoldGroupChange:
+        case ReleaseGroupChange:
+            SetGroupSide(change.Index, change.Kind == HoldGroupChange ? change.Side : 0);
+            FJustChanged[std::size_t(FN + change.Index)] = 1;
+            break;
+        }
     }
 }
 
-// S(:, F) alpha and S(:, F) beta over all assets, four columns of S at a time: this sweep over
-// n x k numbers is the largest cost of a step.
-void TCriticalLine::Products()
+// The portfolio of the current face at lambda, its variance and the stretch from the previous
+// one.
+TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t fixedSide)
 {
-    FSAlpha.setZero(FN);
-    FSBeta.setZero(FN);
-    double* __restrict sa = FSAlpha.data();
-    double* __restrict sb = FSBeta.data();
-    const std::size_t k = FFree.size();
-    std::size_t p = 0;
-    for (; p + 4 <= k; p += 4) {
-        const double* __restrict c0 = FCov.col(FFree[p]).data();
-        const double* __restrict c1 = FCov.col(FFree[p + 1]).data();
-        const double* __restrict c2 = FCov.col(FFree[p + 2]).data();
-        const double* __restrict c3 = FCov.col(FFree[p + 3]).data();
-        const double a0 = FAlpha[Eigen::Index(p)], a1 = FAlpha[Eigen::Index(p + 1)];
-        const double a2 = FAlpha[Eigen::Index(p + 2)], a3 = FAlpha[Eigen::Index(p + 3)];
-        const double b0 = FBeta[Eigen::Index(p)], b1 = FBeta[Eigen::Index(p + 1)];
-        const double b2 = FBeta[Eigen::Index(p + 2)], b3 = FBeta[Eigen::Index(p + 3)];
-        for (int32_t i = 0; i < FN; ++i) {
-            sa[i] += (a0 * c0[i] + a1 * c1[i]) + (a2 * c2[i] + a3 * c3[i]);
-            sb[i] += (b0 * c0[i] + b1 * c1[i]) + (b2 * c2[i] + b3 * c3[i]);
-        }
+    const std::vector<int32_t>& free = FSet.Assets();
+    const Eigen::Index k = Eigen::Index(free.size());
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(FN);
+    for (int32_t j = 0; j < FN; ++j)
+        if (FSide[std::size_t(j)] != Free)
+            w[j] = Value(j);
+    for (Eigen::Index p = 0; p < k; ++p) {
+        const int32_t asset = free[std::size_t(p)];
+        double v = FAlpha[p] + lambda * FBeta[p];
+        if (p == fixedPosition)
+            v = fixedSide == AtUpper ? FUpper[asset] : FLower[asset];
+        w[asset] = FLimited ? std::clamp(v, FLower[asset], FUpper[asset]) : std::max(v, 0.0);
     }
-    for (; p < k; ++p) {
-        const double* __restrict c = FCov.col(FFree[p]).data();
-        const double a = FAlpha[Eigen::Index(p)];
-        const double b = FBeta[Eigen::Index(p)];
-        for (int32_t i = 0; i < FN; ++i) {
-            sa[i] += a * c[i];
-            sb[i] += b * c[i];
+    const double sum = w.sum();
+    if (!FLimited)
+        w /= sum;
+
+    // S w from the face's equations: (S w)_F = lambda mu_F + E gamma on the free assets, the
+    // products of the walk elsewhere; O(n), where multiplying by S would cost n x F.
+    Eigen::VectorXd sw(FN);
+    for (int32_t j = 0; j < FN; ++j)
+        sw[j] = FOutside(j, 0) + lambda * FOutside(j, 1);
+    for (Eigen::Index p = 0; p < k; ++p) {
+        const int32_t asset = free[std::size_t(p)];
+        double v = lambda * FMeans[asset];
+        for (std::size_t c = 0; c < FRows.size(); ++c) {
+            const int32_t row = FRows[c];
+            if (row < 0 || FGroupOf[std::size_t(asset)] == row)
+                v += FGamma(Eigen::Index(c), 0) + lambda * FGamma(Eigen::Index(c), 1);
         }
+        sw[asset] = v;
     }
+    if (!FLimited)
+        sw /= sum;
+
+    TCriticalPoint point;
+    point.Lambda = lambda;
+    double variance = 0.0;
+    for (int32_t j = 0; j < FN; ++j)
+        if (w[j] != 0.0)
+            variance += w[j] * sw[j];
+    point.Variance = std::max(variance, 0.0);
+    if (FPrevWeights.size() == FN) {
+        double slope = 0.0, curvature = 0.0;
+        for (int32_t i = 0; i < FN; ++i) {
+            const double d = w[i] - FPrevWeights[i];
+            if (d != 0.0) {
+                slope += d * FPrevSw[i];
+                curvature += d * (sw[i] - FPrevSw[i]);
+            }
+        }
+        point.SegmentSlope = slope;
+        point.SegmentCurvature = std::max(curvature, 0.0);
+    }
+    FPrevSw = std::move(sw);
+    point.Weights = w;
+    FPrevWeights = std::move(w);
+    return point;
 }
 
 std::vector<TCriticalPoint> TCriticalLine::Walk(const std::vector<int32_t>& start)
 {
-    for (int32_t asset : start)
-        Join(asset);
+    TWalkStart s;
+    s.Free = start;
+    s.Side.assign(std::size_t(FN), AtLower);
+    return Walk(s);
+}
+
+std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
+{
+    for (int32_t j = 0; j < FN; ++j) {
+        FSide[std::size_t(j)] = FLower[j] == FUpper[j] ? Pinned : start.Side[std::size_t(j)] > 0 ? AtUpper : AtLower;
+        if (Value(j) != 0.0)
+            FFixedProduct += Value(j) * FCov.col(j);
+    }
+    for (std::size_t g = 0; g < FGroupSide.size() && g < start.GroupSide.size(); ++g)
+        FGroupSide[g] = start.GroupSide[g];
+    for (int32_t asset : start.Free)
+        FreeAsset(asset);
 
     std::vector<TCriticalPoint> points;
-    Eigen::VectorXd previousSw;  // S w of the last point
-    auto emit = [&](double lambda, int32_t zeroPosition) {
-        const Eigen::Index k = Eigen::Index(FFree.size());
-        Eigen::VectorXd w = FAlpha + lambda * FBeta;
-        if (zeroPosition >= 0)
-            w[zeroPosition] = 0.0;
-        w = w.cwiseMax(0.0);
-        const double sum = w.sum();
-        w /= sum;
-        Eigen::VectorXd sw = (FSAlpha + lambda * FSBeta) / sum;
-
-        TCriticalPoint point;
-        point.Lambda = lambda;
-        point.Weights = Eigen::VectorXd::Zero(FN);
-        double variance = 0.0;
-        for (Eigen::Index p = 0; p < k; ++p) {
-            const int32_t asset = FFree[std::size_t(p)];
-            point.Weights[asset] = w[p];
-            variance += w[p] * sw[asset];
-        }
-        point.Variance = std::max(variance, 0.0);
-        if (!points.empty()) {
-            const Eigen::VectorXd d = point.Weights - points.back().Weights;
-            point.SegmentSlope = d.dot(previousSw);
-            point.SegmentCurvature = std::max(d.dot(sw - previousSw), 0.0);
-        }
-        previousSw = std::move(sw);
-        points.push_back(std::move(point));
-    };
-
     double lambdaNow = std::numeric_limits<double>::infinity();
-    int32_t justJoined = -1;
-    int32_t justLeft = -1;
-    // Every turning point changes the held set by one asset and a set never comes back on the way
-    // down, so a walk far longer than this has met a cycle of rounding errors.
-    const int64_t maxSteps = 50 * int64_t(FN) + 100;
+    // Every turning point changes the sides of one asset or group and a face never comes back on
+    // the way down, so a walk far longer than this has met a cycle of rounding errors.
+    const int64_t maxSteps = 50 * (int64_t(FN) + int64_t(FGroupSide.size())) + 100;
     for (int64_t step = 0;; ++step) {
         if (step > maxSteps)
             throw ECriticalLine(
                 "The exact frontier cannot be computed: the critical line algorithm did not "
                 "reach the minimum-variance portfolio.");
-        SolveFace();
-        Products();
-
-        // The next turning point: the largest lambda below the current one at which a held
-        // weight falls to 0 or an outside asset's eta falls to 0. An event that rounding puts
-        // above the current lambda is due now. The asset that has just changed sides is not
-        // considered again at once: its weight or its eta is 0 only by construction.
-        double next = 0.0;
-        int32_t leavePosition = -1;
-        int32_t joinAsset = -1;
-        const int32_t k = int32_t(FFree.size());
-        for (int32_t p = 0; p < k; ++p) {
-            if (FFree[std::size_t(p)] == justJoined || !(FBeta[p] > 0.0))
-                continue;
-            const double lambda = std::min(-FAlpha[p] / FBeta[p], lambdaNow);
-            if (lambda > next) {
-                next = lambda;
-                leavePosition = p;
-                joinAsset = -1;
-            }
+        if (SolveFace() > RefinementDrift) {
+            FSet.Refactor();
+            SolveFace();
         }
-        for (int32_t j = 0; j < FN; ++j) {
-            if (FIsFree[std::size_t(j)] || j == justLeft)
-                continue;
-            const double slope = FSBeta[j] - FMeans[j] - FGammaB;
-            if (!(slope > 0.0))
-                continue;
-            const double lambda = std::min(-(FSAlpha[j] - FGammaA) / slope, lambdaNow);
-            if (lambda > next) {
-                next = lambda;
-                joinAsset = j;
-                leavePosition = -1;
-            }
-        }
+        Prices();
+        const TEvent event = NextEvent(lambdaNow);
 
-        const bool last = leavePosition < 0 && joinAsset < 0;
+        const bool last = event.First.Kind == NoChange;
         // Several events at the same lambda are one turning point.
-        if (last || next < lambdaNow)
-            emit(next, leavePosition);
+        if (last || event.Lambda < lambdaNow) {
+            const bool fixes = event.First.Kind == FixChange;
+            points.push_back(Point(event.Lambda, fixes ? event.First.Index : -1, fixes ? event.First.Side : 0));
+        }
         if (last)
             break;
-        if (leavePosition >= 0) {
-            justLeft = FFree[std::size_t(leavePosition)];
-            justJoined = -1;
-            Leave(leavePosition);
-        } else {
-            justJoined = joinAsset;
-            justLeft = -1;
-            Join(joinAsset);
-        }
-        lambdaNow = next;
+        Apply(event);
+        lambdaNow = event.Lambda;
     }
     return points;
 }

@@ -3,38 +3,38 @@
 // which the rest of the program does not see).
 //
 // For a trade-off lambda >= 0 the frontier portfolio minimises w'Sw/2 - lambda mu'w subject to
-// sum(w) = 1 and w >= 0. While the set F of held ("free") assets stays the same, the optimality
+// sum(w) = 1, lower <= w <= upper and, for each group g of assets, L_g <= sum(w_g) <= U_g
+// (Markowitz's general form: every asset is free, at its lower or at its upper limit, every
+// group is free or holds its sum at a limit). While these sides stay the same, the optimality
 // conditions
-//     S_FF w_F - gamma 1 = lambda mu_F,   1'w_F = 1,   w_B = 0
-// give weights w_F = alpha + lambda beta and a multiplier gamma = gamma_a + lambda gamma_b, both
-// affine in lambda. Each asset outside F has the price eta_j = (S w)_j - lambda mu_j - gamma of
-// being left out, also affine in lambda, that must stay >= 0. Walking lambda down from the
-// highest-mean portfolio, F changes where a held weight reaches 0 (the asset leaves) or where an
-// asset's eta reaches 0 (it joins); these are the turning points. The walk ends at lambda = 0,
-// the minimum-variance portfolio.
+//     S_FF w_F + S_FB w_B - E gamma = lambda mu_F,   E'w_F = r
+// (E: one column of ones for the budget and one per group held at a limit, over the free assets;
+// r: what the fixed assets leave of each sum) give weights w_F = alpha + lambda beta and
+// multipliers gamma = gamma_a + lambda gamma_b, all affine in lambda. Each fixed asset has the
+// price eta_j = (S w)_j - lambda mu_j - (E gamma)_j of being held where it is, also affine in
+// lambda, that must stay >= 0 at its lower and <= 0 at its upper limit; the multiplier of a group
+// held at its lower limit must stay >= 0, at its upper limit <= 0. Walking lambda down from the
+// highest-return portfolio, the sides change where a free weight reaches a limit, a fixed asset's
+// eta or a group's multiplier reaches 0, or a free group's sum reaches a limit; these are the
+// turning points. The walk ends at lambda = 0, the minimum-variance portfolio.
 //
-// The linear systems use the Cholesky factor of S_FF + rho 11', kept up to date as assets join
-// and leave (a new row when one joins, a rank-one update when one leaves), and one step of
-// iterative refinement against S itself. The shift rho 11' changes nothing on sum(w) = 1 except
-// gamma, and keeps the factor positive definite when F holds an asset without variance.
+// When every free asset lies in a group held at a limit (at a corner of the limits, for
+// instance, where no asset is free) the budget row follows from the group rows and its
+// multiplier gamma_0 is not fixed by the equations: any value between the bounds that the fixed
+// assets and the groups put on it will do. The walk then follows those bounds, and the next
+// turning point is where the interval they leave closes.
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 #include <Eigen/Dense>
 
-namespace pelmora {
+#include "optimization/exact/core/FreeSet.h"
 
-// The walk could not go on: a face too close to singular, or no end after many steps. The
-// message is one sentence for the user.
-class ECriticalLine : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace pelmora {
 
 struct TCriticalPoint {
     double Lambda = 0.0;
-    Eigen::VectorXd Weights;  // all n assets; 0.0 exactly outside the held set
+    Eigen::VectorXd Weights;  // all n assets; exactly the limit for an asset at a limit
     double Variance = 0.0;
     // For the stretch from the previous point to this one (not for the first point):
     // d = w - w_prev, slope = w_prev' S d, curvature = d' S d.
@@ -42,41 +42,75 @@ struct TCriticalPoint {
     double SegmentCurvature = 0.0;
 };
 
+// The limits as the walk sees them. A group limit that cannot bind (below the sum of its
+// members' lower limits, above the sum of their upper ones) is -/+ infinity.
+struct TWalkLimits {
+    Eigen::VectorXd Lower, Upper;
+    std::vector<int32_t> Group;  // per asset, -1 for none
+    std::vector<double> GroupLower, GroupUpper;
+};
+
+// Where the walk starts: the free assets, the side of each fixed asset (-1 lower, +1 upper) and
+// of each group (0 free, -1 at its lower, +1 at its upper limit).
+struct TWalkStart {
+    std::vector<int32_t> Free;
+    std::vector<int8_t> Side;
+    std::vector<int8_t> GroupSide;
+};
+
 class TCriticalLine {
 public:
     // cov: n x n, symmetric and positive definite on the assets with variance; at most one asset
-    // may have zero variance (and then rho > 0). means may be shifted by any constant.
-    TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& means, double rho);
+    // may have zero variance (and then rho > 0). means may be shifted by any constant. Without
+    // limits every asset lies between 0 and 1 and there are no groups.
+    TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& means, double rho,
+                  const TWalkLimits* limits = nullptr);
 
     // Walks from the portfolio held by `start` (assets of equal mean, the highest; their
     // least-variance mix, every one with a positive weight) down to lambda = 0.
     std::vector<TCriticalPoint> Walk(const std::vector<int32_t>& start);
+    std::vector<TCriticalPoint> Walk(const TWalkStart& start);
 
 private:
-    void Join(int32_t asset);
-    void Leave(int32_t position);
-    void Refactor();
-    void Solve(Eigen::Ref<Eigen::MatrixXd> x) const;
-    void SolveFace();
-    void Products();
+    struct TEvent;
+    enum : int8_t { Free = 0, AtLower = -1, AtUpper = 1, Pinned = 2 };
+
+    double Value(int32_t asset) const;
+    void FreeAsset(int32_t asset);
+    void FixAsset(int32_t position, int8_t side);
+    void SetGroupSide(int32_t group, int8_t side);
+    double SolveFace();
+    void Prices();
+    TEvent NextEvent(double lambdaNow) const;
+    void Apply(const TEvent& event);
+    TCriticalPoint Point(double lambda, int32_t fixedPosition, int8_t fixedSide);
 
     const Eigen::MatrixXd& FCov;
     const Eigen::VectorXd& FMeans;
     const double FRho;
     const int32_t FN;
+    const bool FLimited;
+    Eigen::VectorXd FLower, FUpper;
+    std::vector<int32_t> FGroupOf;
+    std::vector<double> FGroupLower, FGroupUpper;
 
-    std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
-    std::vector<char> FIsFree;
-    Eigen::MatrixXd FL;    // top-left k x k: lower Cholesky factor of S_FF + rho 11'
-    Eigen::MatrixXd FS;    // top-left k x k: S_FF in the same order
-    int32_t FUpdates = 0;  // joins and leaves since the last full factorisation
+    TFreeSet FSet;
+    std::vector<int8_t> FSide;        // per asset
+    std::vector<int8_t> FGroupSide;   // per group
+    std::vector<int32_t> FGroupFree;  // free members per group
+    std::vector<double> FGroupFixed;  // the fixed members' weights per group
+    int32_t FLooseFree = 0;           // free assets in no group held at a limit
+    Eigen::VectorXd FFixedProduct;    // S w_B over the fixed assets with a weight, all n rows
+    int32_t FFixedChanges = 0;        // updates of FFixedProduct since it was last summed afresh
 
-    // The current face: w_F = FAlpha + lambda FBeta, gamma = FGammaA + lambda FGammaB.
-    Eigen::VectorXd FU;  // (S_FF + rho 11')^-1 1
-    double FSumU = 0.0;
+    // The current face: w_F = FAlpha + lambda FBeta; row multipliers FGamma (a, b columns) for
+    // the rows FRows (-1 the budget, else a group).
     Eigen::VectorXd FAlpha, FBeta;
-    double FGammaA = 0.0, FGammaB = 0.0;
-    Eigen::VectorXd FSAlpha, FSBeta;  // S(:, F) alpha and S(:, F) beta, all n rows
+    std::vector<int32_t> FRows;
+    Eigen::MatrixXd FGamma;
+    Eigen::MatrixXd FOutside;               // S(j, F) [alpha beta] (+ S w_B in column 0) for fixed j
+    std::vector<char> FJustChanged;         // assets changed by the last event (n), then groups
+    Eigen::VectorXd FPrevWeights, FPrevSw;  // the last turning point and S times it
 };
 
 }  // namespace pelmora

@@ -12,6 +12,7 @@
 #include "optimization/core/PortfolioMath.h"
 #include "optimization/exact/core/CriticalLine.h"
 #include "optimization/exact/core/ExactFrontierChecks.h"
+#include "optimization/exact/core/LimitedStart.h"
 
 namespace pelmora {
 
@@ -156,9 +157,76 @@ void FindMaxSharpe(TExactFrontier& result, const Eigen::VectorXd& means, const E
     result.MaxSharpe = std::move(tangency);
 }
 
+// The limits' own faults: one entry per asset, numbers between 0 and 1, groups that exist.
+std::string LimitsShapeProblem(const TWeightLimits& limits, std::size_t n)
+{
+    if (limits.Min.size() != n || limits.Max.size() != n || limits.Group.size() != n)
+        return "The weight limits do not have one entry per asset.";
+    for (std::size_t i = 0; i < n; ++i)
+        if (limits.Group[i] < -1 || limits.Group[i] >= int32_t(limits.Groups.size()))
+            return "The weight limits put an asset into a group that does not exist.";
+    return {};
+}
+
+void TakePoints(TExactFrontier& result, const std::vector<TCriticalPoint>& points, const Eigen::VectorXd& means)
+{
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const TCriticalPoint& p = points[k];
+        TExactTurningPoint point;
+        point.Weights = ToVector(p.Weights);
+        point.Return = means.dot(p.Weights);
+        point.StdDev = std::sqrt(p.Variance);
+        point.Lambda = p.Lambda;
+        result.TurningPoints.push_back(std::move(point));
+        if (k > 0)
+            result.Segments.push_back({p.SegmentSlope, p.SegmentCurvature});
+    }
+    result.MinVariance = result.TurningPoints.back();
+}
+
+// The frontier within limits that some portfolio meets: from the highest-return portfolio
+// within them (found directly, see HighestReturnStart) down to the least variance within them.
+TExactFrontier ComputeLimited(const std::vector<std::string>& names, const Eigen::VectorXd& means,
+                              const Eigen::MatrixXd& cov, double rf, const TWeightLimits& limits,
+                              int32_t zeroVarianceAsset)
+{
+    const int32_t n = int32_t(means.size());
+    TExactFrontier result;
+    result.RiskFreeRate = rf;
+    const TWalkLimits walkLimits = WalkLimits(limits, n);
+    const double top = means.maxCoeff();
+    const Eigen::VectorXd shifted = means.array() - top;
+    const double rho = RiskFreeShift(cov, zeroVarianceAsset);
+    std::vector<TCriticalPoint> points;
+    try {
+        const TWalkStart start = HighestReturnStart(walkLimits, means, cov);
+        TCriticalLine walk(cov, shifted, rho, &walkLimits);
+        points = walk.Walk(start);
+    } catch (const ECriticalLine& e) {
+        return Failure(e.what());
+    }
+    TakePoints(result, points, means);
+
+    // Without risk and able to hold everything, an asset that earns more than the risk-free
+    // rate makes the Sharpe ratio grow without bound, as without limits.
+    const bool risklessCanHoldAll = zeroVarianceAsset >= 0 && result.MinVariance.StdDev == 0.0;
+    if (risklessCanHoldAll && means[zeroVarianceAsset] > rf)
+        result.Notes.push_back("Asset " + AssetLabel(names, zeroVarianceAsset) +
+                               " has no risk and a mean return above the risk-free rate, so the Sharpe "
+                               "ratio grows without bound and there is no maximum-Sharpe portfolio.");
+    else if (!(result.TurningPoints.front().Return > rf))
+        result.Notes.push_back(
+            "No portfolio within the weight limits has a mean return above the risk-free rate, so there is "
+            "no maximum-Sharpe (tangency) portfolio.");
+    else
+        FindMaxSharpe(result, means, cov);
+    return result;
+}
+
 // group: the prices behind the statistics, when there are any, for the checks only they allow.
+// limits: nullptr for the long-only frontier without further limits.
 TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::VectorXd& means, const Eigen::MatrixXd& cov,
-                       double rf, const TAssetGroup* group)
+                       double rf, const TAssetGroup* group, const TWeightLimits* limits = nullptr)
 {
     const int32_t n = int32_t(means.size());
     if (n == 0)
@@ -170,6 +238,9 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
         return Failure(std::move(problem));
     if (std::string problem = group ? CheckIdenticalReturns(*group, names) : std::string(); !problem.empty())
         return Failure(std::move(problem));
+
+    if (limits)
+        return ComputeLimited(names, means, cov, rf, *limits, zeroVarianceAsset);
 
     TExactFrontier result;
     result.RiskFreeRate = rf;
@@ -196,18 +267,7 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
         return Failure(e.what());
     }
 
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const TCriticalPoint& p = points[k];
-        TExactTurningPoint point;
-        point.Weights = ToVector(p.Weights);
-        point.Return = means.dot(p.Weights);
-        point.StdDev = std::sqrt(p.Variance);
-        point.Lambda = p.Lambda;
-        result.TurningPoints.push_back(std::move(point));
-        if (k > 0)
-            result.Segments.push_back({p.SegmentSlope, p.SegmentCurvature});
-    }
-    result.MinVariance = result.TurningPoints.back();
+    TakePoints(result, points, means);
 
     if (zeroVarianceAsset >= 0 && means[zeroVarianceAsset] > rf)
         result.Notes.push_back("Asset " + AssetLabel(names, zeroVarianceAsset) +
@@ -243,7 +303,9 @@ TExactFrontier ExactFrontier(const TExactFrontierInput& input)
     return Compute(input.Names, means, cov, input.RiskFreeRate, nullptr);
 }
 
-TExactFrontier ExactFrontier(const TAssetGroup& group, const TParameters& params)
+namespace {
+
+TExactFrontier ExactFrontierOfGroup(const TAssetGroup& group, const TParameters& params, const TWeightLimits* limits)
 {
     const int32_t n = group.FCount;
     if (n <= 0)
@@ -271,7 +333,14 @@ TExactFrontier ExactFrontier(const TAssetGroup& group, const TParameters& params
             cov(j, i) = s;
         }
     }
-    return Compute(names, means, cov, rf, &group);
+    return Compute(names, means, cov, rf, &group, limits);
+}
+
+}  // namespace
+
+TExactFrontier ExactFrontier(const TAssetGroup& group, const TParameters& params)
+{
+    return ExactFrontierOfGroup(group, params, nullptr);
 }
 
 TExactRiskReturn ExactFrontierAt(const TExactFrontier& frontier, std::size_t segment, double t)
@@ -287,16 +356,42 @@ TExactFrontier ExactFrontier(const TExactFrontierInput& input, const TWeightLimi
 {
     if (limits.Unlimited())
         return ExactFrontier(input);
+    const std::size_t n = input.Means.size();
+    if (input.Covariances.size() != n * n)
+        return Failure("The covariance matrix does not have one row and one column per asset.");
+    if (std::string problem = LimitsShapeProblem(limits, n); !problem.empty())
+        return Failure(std::move(problem));
     if (std::string problem = WeightLimitsProblem(limits, input.Names); !problem.empty())
         return Failure(std::move(problem));
-    return Failure("Weight limits are not supported yet.");
+    const Eigen::Index size = Eigen::Index(n);
+    Eigen::VectorXd means(size);
+    Eigen::MatrixXd cov(size, size);
+    for (std::size_t i = 0; i < n; ++i) {
+        means[Eigen::Index(i)] = input.Means[i];
+        for (std::size_t j = 0; j <= i; ++j) {
+            const double s = input.Covariances[i * n + j];
+            cov(Eigen::Index(i), Eigen::Index(j)) = s;
+            cov(Eigen::Index(j), Eigen::Index(i)) = s;
+        }
+    }
+    return Compute(input.Names, means, cov, input.RiskFreeRate, nullptr, &limits);
 }
 
 TExactFrontier ExactFrontier(const TAssetGroup& group, const TParameters& params, const TWeightLimits& limits)
 {
     if (limits.Unlimited())
         return ExactFrontier(group, params);
-    return Failure("Weight limits are not supported yet.");
+    const int32_t n = group.FCount;
+    if (n <= 0)
+        return Failure("No assets are loaded.");
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < n; ++i)
+        names.push_back(group.Item(i).FName);
+    if (std::string problem = LimitsShapeProblem(limits, std::size_t(n)); !problem.empty())
+        return Failure(std::move(problem));
+    if (std::string problem = WeightLimitsProblem(limits, names); !problem.empty())
+        return Failure(std::move(problem));
+    return ExactFrontierOfGroup(group, params, &limits);
 }
 
 }  // namespace pelmora

@@ -1,0 +1,73 @@
+#pragma once
+// The held ("free") assets of the critical line walk and the linear algebra on them, for
+// CriticalLine.cpp only (it shows Eigen, which the rest of the program does not see).
+//
+// The free-set system is solved with the Cholesky factor of S_FF + rho 11', kept up to date as
+// assets join and leave: a new row when one joins, a rank-one update by plane rotations when one
+// leaves, both O(F^2) for F held assets. The factor is rebuilt from S_FF only every
+// max(128, F) changes (so that its O(F^3) cost is O(F^2) a change on average) or when the walk
+// sees the rounding errors of the updates grow.
+//
+// The prices of leaving an asset out need S(B, F) x for the assets B outside the set. A copy of
+// the covariance matrix is kept with the held assets' rows and columns moved to the front (one
+// swap of a row and a column, O(n), when an asset joins or leaves), so that S(B, F) is one
+// contiguous block and the product one pass over (n - F) x F numbers: the rows of the held
+// assets, which the optimality conditions already fix, are not computed at all.
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include <Eigen/Dense>
+
+namespace pelmora {
+
+// The walk could not go on: a face too close to singular, or no end after many steps. The
+// message is one sentence for the user.
+class ECriticalLine : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TFreeSet {
+public:
+    // cov: n x n, symmetric; positive definite on the assets with variance. rho >= 0, positive
+    // when an asset without variance may be held.
+    TFreeSet(const Eigen::MatrixXd& cov, double rho);
+
+    // Held assets in the order of the factor's rows ("positions").
+    const std::vector<int32_t>& Assets() const { return FFree; }
+    int32_t Size() const { return int32_t(FFree.size()); }
+    bool Holds(int32_t asset) const { return FPos[std::size_t(asset)] < Size(); }
+
+    void Join(int32_t asset);
+    void Leave(int32_t position);
+    // A full factorisation of S_FF + rho 11'; throws ECriticalLine when it is singular.
+    void Refactor();
+
+    // x := (S_FF + rho 11')^-1 x, column by column, x in factor order.
+    void Solve(Eigen::Ref<Eigen::MatrixXd> x) const;
+    // out := S_FF x (without the shift), both in factor order; x has two columns.
+    void TimesHeld(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) const;
+    // out.row(j) := S(j, F) x for every asset j outside the set (x in factor order, two columns; out n rows;
+    // the rows of held assets are left as they are).
+    void TimesOutside(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) const;
+
+private:
+    void Swap(int32_t a, int32_t b);  // two places of the reordered copy
+
+    const Eigen::MatrixXd& FCov;
+    const double FRho;
+    const int32_t FN;
+
+    std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
+    Eigen::MatrixXd FL;          // top-left k x k: lower Cholesky factor of S_FF + rho 11'
+    int32_t FUpdates = 0;        // joins and leaves since the last full factorisation
+
+    // FOrdered = the covariances with the asset FAt[p] in place p; the held assets take the first
+    // Size() places (in any order), FPos[asset] is the place of an asset.
+    Eigen::MatrixXd FOrdered;
+    std::vector<int32_t> FPos, FAt;
+    mutable Eigen::MatrixXd FScratch, FScratchOut;
+};
+
+}  // namespace pelmora
