@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "optimization/exact/core/WeightLimits.h"
+
 namespace pelmora {
 
 // The user's settings: the annual risk-free rate, the observation periods per year, the colour
@@ -21,6 +23,9 @@ public:
     // The folder of the workbook imported last, where the open dialog starts (UTF-8; empty:
     // none yet). Kept in the settings file like the values above.
     std::string FLastWorkbookFolder;
+    // The weight limits of the exact frontier, by asset name: a workbook whose assets bear
+    // these names gets them back (WeightLimitsFor). Kept in a section of its own.
+    TNamedWeightLimits FWeightLimits;
 };
 
 // The names of the palettes, in palette-number order (entry p is palette p + 1).
