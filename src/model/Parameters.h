@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "optimization/exact/core/WeightLimits.h"
+
 namespace pelmora {
 
 // The user's settings: the annual risk-free rate, the observation periods per year, the colour
@@ -24,6 +26,9 @@ public:
     // Import only the rows from the first date on which every asset has a price to the last
     // such date, so that every statistic covers the same period.
     bool FCommonPeriodOnly = false;
+    // The weight limits of the exact frontier, by asset name: a workbook whose assets bear
+    // these names gets them back (WeightLimitsFor). Kept in a section of its own.
+    TNamedWeightLimits FWeightLimits;
 };
 
 // The names of the palettes, in palette-number order (entry p is palette p + 1).

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <vector>
+
+#include "optimization/exact/core/WeightLimitsFile.h"
 
 namespace pelmora {
 
@@ -27,6 +30,8 @@ constexpr const char* KeyPalette = "ColorPalette";
 constexpr const char* KeyLongOnlyFrontier = "DrawLongOnlyFrontier";
 constexpr const char* KeyWorkbookFolder = "LastWorkbookFolder";
 constexpr const char* KeyCommonPeriodOnly = "CommonPeriodOnly";
+// The rows of the weight limits: Limit1, Limit2, ... without gaps.
+constexpr const char* KeyLimitPrefix = "Limit";
 
 fs::path UserConfigDir()
 {
@@ -164,6 +169,15 @@ void ReadSettings(const fs::path& file, TParameters& params, const TFormatSettin
     if (const char* text = ini.GetValue(SettingsSection, KeyWorkbookFolder, nullptr))
         params.FLastWorkbookFolder = text;
     ReadBool(ini, KeyCommonPeriodOnly, params.FCommonPeriodOnly);
+    std::vector<std::string> rows;
+    for (int row = 1;; ++row) {
+        const char* text = ini.GetValue(WeightLimitsSection, (KeyLimitPrefix + std::to_string(row)).c_str(), nullptr);
+        if (!text)
+            break;
+        rows.emplace_back(text);
+    }
+    if (ini.GetSectionSize(WeightLimitsSection) >= 0)
+        params.FWeightLimits = ReadNamedWeightLimitsLines(rows);
 }
 
 bool WriteSettings(const fs::path& file, const TParameters& params, const TFormatSettings& fmt, std::string* whyNot)
@@ -200,6 +214,11 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
     if (!params.FLastWorkbookFolder.empty() && params.FLastWorkbookFolder.find_first_of("\r\n") == std::string::npos)
         set(KeyWorkbookFolder, params.FLastWorkbookFolder);
     set(KeyCommonPeriodOnly, params.FCommonPeriodOnly ? "1" : "0");
+    // Written anew, so that rows the user removed do not linger.
+    ini.Delete(WeightLimitsSection, nullptr);
+    int row = 0;
+    for (const std::string& line : NamedWeightLimitsLines(params.FWeightLimits))
+        ini.SetValue(WeightLimitsSection, (KeyLimitPrefix + std::to_string(++row)).c_str(), line.c_str());
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), ec);
     errno = 0;

@@ -240,3 +240,30 @@ TEST(ExactOptimumReport, ARunAtOtherParametersIsNotCompared)
     EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0512, 0.006421, 3.5, 360}, inForce, English).front(),
               "The simulation's best Sharpe ratio, 0.0512, is 93.4% of the exact maximum, 0.0548.");
 }
+
+TEST(ExactOptimumReport, WithLimitsTheSentencesStateThemAndSayWhichSideKeepsToThem)
+{
+    const std::string limits = "Limits: at most 25 % per asset";
+    const TExactFrontier f = MadeUpFrontier();
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0600, 0.006060}, Defaults, limits, English),
+              (std::vector<std::string>{
+                  "Limits: at most 25 % per asset.",
+                  "The simulation's best Sharpe ratio without limits, 0.0600, is 109.5% of the exact maximum within "
+                  "the limits, 0.0548.",
+                  "The simulation's least standard deviation without limits, 0.6060%, is 1.0% below the exact minimum "
+                  "within the limits, 0.6121%."}));
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0548 * (1 - 1e-9), 0.006121}, Defaults, limits, English)[1],
+              "The simulation's best Sharpe ratio without limits, 0.0548, matches the exact maximum within the limits "
+              "to within 0.0001%.");
+    EXPECT_EQ(ExactOptimumSentences(f, std::nullopt, Defaults, limits, English).front(),
+              "Limits: at most 25 % per asset.");
+
+    TExactFrontier failed;
+    failed.Error = "The lower limits add up to 120 %: no portfolio can meet them.";
+    EXPECT_EQ(ExactOptimumSentences(failed, std::nullopt, Defaults, limits, English),
+              (std::vector<std::string>{"Limits: at most 25 % per asset.",
+                                        "There is no exact optimum within these limits.", failed.Error}));
+    // Without limits the sentences are those of the long-only frontier.
+    EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0600, 0.006060}, Defaults, std::string(), English),
+              ExactOptimumSentences(f, TSimulatedOptima{0.0600, 0.006060}, Defaults, English));
+}

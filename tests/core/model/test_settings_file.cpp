@@ -168,6 +168,42 @@ TEST_F(SettingsFileTest, TheCommonPeriodOptionComesAfterEveryOtherKey)
     EXPECT_FALSE(old.FCommonPeriodOnly);
 }
 
+TEST_F(SettingsFileTest, WeightLimitsAreRememberedByAssetNameInASectionOfTheirOwn)
+{
+    TParameters params;
+    params.FWeightLimits.Assets = {{"Alpha", 0.0, 0.25, "Tech"}, {"Beta; \"B\"", 0.05, 1.0 / 3, ""}};
+    params.FWeightLimits.Groups = {{"Tech", 0.0, 0.4}};
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::German()));
+    const std::string text = Read();
+    // The keys of the parameters stay together and in their order; the limits follow them.
+    EXPECT_NE(text.find("ColorPalette=1\nDrawLongOnlyFrontier=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Constraints]\nLimit1=asset,Alpha,0,25,Tech\n"), std::string::npos) << text;
+    EXPECT_LT(text.find("[Parameters]"), text.find("[Constraints]"));
+
+    TParameters back;
+    ReadSettings(FFile, back, TFormatSettings::German());
+    EXPECT_EQ(back.FWeightLimits, params.FWeightLimits);  // the fractions bit for bit
+
+    // Fewer rows replace the section as a whole; no limits leave no section.
+    params.FWeightLimits.Assets.pop_back();
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
+    EXPECT_NE(Read().find("Limit2=group,Tech,0,40,"), std::string::npos) << Read();
+    EXPECT_EQ(Read().find("Limit3"), std::string::npos) << Read();
+    params.FWeightLimits = {};
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
+    EXPECT_EQ(Read().find("[Constraints]"), std::string::npos) << Read();
+
+    // A row that cannot be read is left out; a file without the section keeps what is there.
+    Write("[Constraints]\nLimit1=asset,Alpha,x,25,\nLimit2=asset,Beta,0,50,\n");
+    TParameters lenient;
+    ReadSettings(FFile, lenient, TFormatSettings::English());
+    ASSERT_EQ(lenient.FWeightLimits.Assets.size(), 1u);
+    EXPECT_EQ(lenient.FWeightLimits.Assets[0].Name, "Beta");
+    Write("[Parameters]\nDaysPerYear=250\n");
+    ReadSettings(FFile, lenient, TFormatSettings::English());
+    EXPECT_EQ(lenient.FWeightLimits.Assets.size(), 1u);
+}
+
 TEST_F(SettingsFileTest, AFailedWriteReportsFalseWithTheReason)
 {
     TParameters params;

@@ -292,8 +292,10 @@ char DetectCsvDecimal(std::string_view text, char separator)
     return commas > points ? ',' : '.';
 }
 
-TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName,
-                             TProgress* progress)
+namespace {
+
+// The text without its UTF-8 byte-order mark; refused when it is not UTF-8.
+std::string_view Utf8TableText(std::string_view text, const std::string& displayName)
 {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -303,6 +305,15 @@ TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName
     if (invalid < text.size())
         Refuse(displayName, "line " + std::to_string(LineOf(text, invalid)) +
                                 " is not valid UTF-8 text. Save the file as UTF-8 text and try again");
+    return text;
+}
+
+}  // namespace
+
+TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName,
+                             TProgress* progress)
+{
+    text = Utf8TableText(text, displayName);
 
     const char separator = DetectCsvSeparator(text);
     const char decimal = DetectCsvDecimal(text, separator);
@@ -342,6 +353,45 @@ TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName
         }
     }
     return cells.Build();
+}
+
+std::vector<TCsvRecord> ReadCsvRecords(std::string_view text, const std::string& displayName, char* decimal)
+{
+    text = Utf8TableText(text, displayName);
+    const char separator = DetectCsvSeparator(text);
+    if (decimal)
+        *decimal = DetectCsvDecimal(text, separator);
+    std::vector<TCsvRecord> records;
+    TCsvFields fields(text, separator);
+    std::string_view field;
+    bool last = false;
+    bool startOfRecord = true;
+    std::size_t scanned = 0;  // LineOf counts from where it stopped the record before
+    int64_t line = 1;
+    for (;;) {
+        const TCsvFields::TResult result = fields.Next(field, last);
+        if (result == TCsvFields::TResult::End)
+            break;
+        if (result == TCsvFields::TResult::Unterminated)
+            Refuse(displayName, "the quoted field that begins on line " +
+                                    std::to_string(LineOf(text, fields.FieldStart())) + " has no closing quote");
+        if (startOfRecord) {
+            line += LineOf(text.substr(scanned), fields.FieldStart() - scanned) - 1;
+            scanned = fields.FieldStart();
+            records.push_back({line, {}});
+        }
+        records.back().Fields.emplace_back(field);
+        startOfRecord = last;
+    }
+    // A line with nothing on it is no record.
+    std::erase_if(records, [](const TCsvRecord& r) { return r.Fields.size() == 1 && Trimmed(r.Fields[0]).empty(); });
+    return records;
+}
+
+bool ParseCsvNumber(std::string_view text, char decimal, double& value)
+{
+    std::string scratch;
+    return ParseTableNumber(Trimmed(text), decimal, value, scratch);
 }
 
 }  // namespace pelmora

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/core/WorkbookReader.h"
 
@@ -26,5 +27,22 @@ char DetectCsvSeparator(std::string_view text);
 // The decimal separator of the numbers in the table: ',' only when the separator is a semicolon
 // or a tab and more numbers use a comma than a point.
 char DetectCsvDecimal(std::string_view text, char separator);
+
+// One record of a text table: the texts of its fields as written (quotes removed) and the line
+// of the file it starts on.
+struct TCsvRecord {
+    int64_t Line = 0;
+    std::vector<std::string> Fields;
+};
+
+// The records of a small text table for readers that take the fields as texts (names that look
+// like numbers or dates stay as written). Separator and decimal separator come from the data as
+// for ReadCsvTable, which refuses the same texts; `decimal`, when given, gets the decimal
+// separator. Empty lines are left out.
+std::vector<TCsvRecord> ReadCsvRecords(std::string_view text, const std::string& displayName, char* decimal = nullptr);
+
+// A field as a number whose decimal separator is `decimal` (see DetectCsvDecimal), blanks around
+// it allowed; false when it is none.
+bool ParseCsvNumber(std::string_view text, char decimal, double& value);
 
 }  // namespace pelmora

@@ -97,20 +97,39 @@ std::optional<std::string> PercentApartFrom(double percent, double reference, co
 // A run that evaluated no portfolio leaves the optima at their starting values.
 bool Found(double optimum) { return std::isfinite(optimum) && std::abs(optimum) < std::numeric_limits<double>::max(); }
 
-std::string SharpeSentence(double simulated, double exact, const TFormatSettings& fs)
+// How the sentences name the two sides. With weight limits they say which side keeps to them:
+// the simulation's random weights know no limits, so its best may lie beyond the limited
+// optimum.
+struct TSides {
+    std::string Simulated;  // after "The simulation's best Sharpe ratio"
+    std::string Exact;      // after "the exact maximum"
+
+    static TSides Of(bool limited)
+    {
+        if (limited)
+            return {" without limits", " within the limits"};
+        return {};
+    }
+};
+
+std::string SharpeSentence(double simulated, double exact, const TSides& sides, const TFormatSettings& fs)
 {
-    const std::string start = "The simulation's best Sharpe ratio, " + SharpeText(simulated, fs) + ", ";
+    const std::string start =
+        "The simulation's best Sharpe ratio" + sides.Simulated + ", " + SharpeText(simulated, fs) + ", ";
+    const std::string maximum = "the exact maximum" + sides.Exact;
     if (!(exact > 0.0))
-        return start + "compares with the exact maximum, " + SharpeText(exact, fs) + ".";
+        return start + "compares with " + maximum + ", " + SharpeText(exact, fs) + ".";
     if (const auto ratio = PercentApartFrom(simulated / exact * 100, 100, fs))
-        return start + "is " + *ratio + "% of the exact maximum, " + SharpeText(exact, fs) + ".";
-    return start + "matches the exact maximum " + NoGapText(fs) + ".";
+        return start + "is " + *ratio + "% of " + maximum + ", " + SharpeText(exact, fs) + ".";
+    return start + "matches " + maximum + " " + NoGapText(fs) + ".";
 }
 
-std::string StdDevSentence(double simulated, double exact, const TFormatSettings& fs)
+std::string StdDevSentence(double simulated, double exact, const TSides& sides, const TFormatSettings& fs)
 {
-    const std::string start = "The simulation's least standard deviation, " + StdDevText(simulated, fs) + ", ";
-    const std::string minimum = "the exact minimum, " + StdDevText(exact, fs) + ".";
+    const std::string start =
+        "The simulation's least standard deviation" + sides.Simulated + ", " + StdDevText(simulated, fs) + ", ";
+    const std::string minimumName = "the exact minimum" + sides.Exact;
+    const std::string minimum = minimumName + ", " + StdDevText(exact, fs) + ".";
     if (!(exact > 0.0)) {
         if (simulated == exact)
             return start + "matches " + minimum;
@@ -119,7 +138,7 @@ std::string StdDevSentence(double simulated, double exact, const TFormatSettings
     const double gap = (simulated - exact) / exact * 100;
     if (const auto text = PercentApartFrom(std::abs(gap), 0, fs))
         return start + "is " + *text + "% " + (gap > 0 ? "above " : "below ") + minimum;
-    return start + "matches the exact minimum " + NoGapText(fs) + ".";
+    return start + "matches " + minimumName + " " + NoGapText(fs) + ".";
 }
 
 }  // namespace
@@ -128,9 +147,26 @@ std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
                                                const std::optional<TSimulatedOptima>& simulated,
                                                const TParameters& inForce, const TFormatSettings& fs)
 {
-    if (!frontier.Ok())
-        return {"There is no exact long-only optimum for these data.", frontier.Error};
-    std::vector<std::string> sentences = frontier.Notes;
+    return ExactOptimumSentences(frontier, simulated, inForce, std::string(), fs);
+}
+
+std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
+                                               const std::optional<TSimulatedOptima>& simulated,
+                                               const TParameters& inForce, const std::string& limitsInForce,
+                                               const TFormatSettings& fs)
+{
+    const bool limited = !limitsInForce.empty();
+    const TSides sides = TSides::Of(limited);
+    std::vector<std::string> sentences;
+    if (limited)
+        sentences.push_back(limitsInForce + ".");
+    if (!frontier.Ok()) {
+        sentences.push_back(limited ? "There is no exact optimum within these limits."
+                                    : "There is no exact long-only optimum for these data.");
+        sentences.push_back(frontier.Error);
+        return sentences;
+    }
+    sentences.insert(sentences.end(), frontier.Notes.begin(), frontier.Notes.end());
     if (!simulated) {
         sentences.push_back(
             "The simulation has not run on these prices yet in this window: start it on the tab "
@@ -154,9 +190,10 @@ std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
         return sentences;
     }
     if (frontier.MaxSharpe)
-        sentences.push_back(sharpeFound ? SharpeSentence(simulated->SharpeOptimum, frontier.MaxSharpe->Sharpe, fs)
-                                        : "The simulation's last run found no best Sharpe ratio.");
-    sentences.push_back(stdDevFound ? StdDevSentence(simulated->StdDevOptimum, frontier.MinVariance.StdDev, fs)
+        sentences.push_back(sharpeFound
+                                ? SharpeSentence(simulated->SharpeOptimum, frontier.MaxSharpe->Sharpe, sides, fs)
+                                : "The simulation's last run found no best Sharpe ratio.");
+    sentences.push_back(stdDevFound ? StdDevSentence(simulated->StdDevOptimum, frontier.MinVariance.StdDev, sides, fs)
                                     : "The simulation's last run found no least standard deviation.");
     return sentences;
 }

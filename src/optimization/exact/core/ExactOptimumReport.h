@@ -54,4 +54,15 @@ std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
                                                const TParameters& inForce,
                                                const TFormatSettings& fs = FormatSettings());
 
+// The same for an exact frontier within weight limits. `limitsInForce` (WeightLimitsDescription,
+// such as "Limits: at most 25 % per asset") comes first as a sentence of its own, and the
+// comparisons say that they set the simulation's best, which knows no limits, against the exact
+// optimum within them: "The simulation's best Sharpe ratio without limits, 0.0561, is 102.4% of
+// the exact maximum within the limits, 0.0548." An empty `limitsInForce` gives the sentences
+// above.
+std::vector<std::string> ExactOptimumSentences(const TExactFrontier& frontier,
+                                               const std::optional<TSimulatedOptima>& simulated,
+                                               const TParameters& inForce, const std::string& limitsInForce,
+                                               const TFormatSettings& fs = FormatSettings());
+
 }  // namespace pelmora
