@@ -27,7 +27,9 @@ constexpr double DayNumberOfDate(int64_t year, int64_t month, int64_t day)
 }
 
 struct TCivilDate {
-    int64_t Year = 0, Month = 0, Day = 0;
+    int64_t Year = 1970;
+    int64_t Month = 1;  // 1 to 12
+    int64_t Day = 1;    // 1 to 31
 };
 
 // The date in the proleptic Gregorian calendar `days` days after 1 January 1970 (before it when
@@ -51,26 +53,6 @@ static_assert(CivilFromDays(DaysFromCivil(1899, 12, 30)).Year == 1899);
 inline constexpr double kDate1904Offset = DayNumberOfDate(1904, 1, 1);
 static_assert(kDate1904Offset == 1462.0);
 
-struct TCivilDate {
-    int64_t Year = 1970;
-    int64_t Month = 1;  // 1 to 12
-    int64_t Day = 1;    // 1 to 31
-};
-
-// The calendar date of a count of days from 1 January 1970: DaysFromCivil the other way round.
-constexpr TCivilDate CivilFromDays(int64_t days)
-{
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t doe = days - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 // The calendar date of a day number; the time of day (the fraction) is dropped. Day numbers far
 // outside any calendar (beyond a million years, NaN) give 1 January 1970.
 inline TCivilDate DateOfDayNumber(double dayNumber)
@@ -89,8 +71,5 @@ inline std::string IsoDateText(double dayNumber)
                   static_cast<long long>(date.Month), static_cast<long long>(date.Day));
     return text;
 }
-
-static_assert(CivilFromDays(DaysFromCivil(2024, 2, 29)).Day == 29);
-static_assert(CivilFromDays(DaysFromCivil(1899, 12, 30)).Year == 1899);
 
 }  // namespace pelmora
