@@ -53,6 +53,7 @@ public:
     QAction* actBrowseData;
     QAction* actParamters;
     QAction* actOptimizePortfolio;
+    QAction* actBacktest;
     QAction* actAbout;
     QAction* actOpenHelp;
     QAction* actExitProgram;
@@ -81,6 +82,7 @@ private:
     void actBrowseDataExecute();
     void actParamtersExecute();
     void actOptimizePortfolioExecute();
+    void actBacktestExecute();
     void actAboutExecute();
     void actOpenHelpExecute();
     void actExitProgramExecute();
