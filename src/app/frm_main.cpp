@@ -20,6 +20,7 @@
 #include "app/CommandBar.h"
 #include "app/SettingsAtExit.h"
 #include "app/frm_about.h"
+#include "backtest/window/frm_backtest.h"
 #include "import/core/ImportProcedure.h"
 #include "import/core/WorkbookReader.h"
 #include "import/window/GuiImportHost.h"
@@ -59,6 +60,8 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
     actOptimizePortfolio =
         MakeAction("actOptimizePortfolio", QStringLiteral("&Portfolio optimization"), QStringLiteral("Analysis"),
                    QStringLiteral("optimize"), &TfrmMain::actOptimizePortfolioExecute);
+    actBacktest = MakeAction("actBacktest", QStringLiteral("Bac&ktest"), QStringLiteral("Analysis"),
+                             QStringLiteral("backtest"), &TfrmMain::actBacktestExecute);
     actAbout = MakeAction("actAbout", QStringLiteral("&About the program"), QStringLiteral("Help"),
                           QStringLiteral("about"), &TfrmMain::actAboutExecute);
     actOpenHelp = MakeAction("actOpenHelp", QStringLiteral("&Open help"), QStringLiteral("Help"),
@@ -144,10 +147,10 @@ void TfrmMain::CreateCommandBar()
 {
     ribbon_Main = new TCommandBar(QStringLiteral("Main options"), this);
     ribbon_Main->AddGroup(QStringLiteral("Data"), {actClearAllData, act_LoadXLSData, actBrowseData});
-    ribbon_Main->AddGroup(QStringLiteral("Analysis"), {actParamters, actOptimizePortfolio});
+    ribbon_Main->AddGroup(QStringLiteral("Analysis"), {actParamters, actOptimizePortfolio, actBacktest});
     ribbon_Main->AddGroup(QStringLiteral("Help"), {actAbout, actOpenHelp});
     ribbon_Main->SetApplicationMenu(
-        {actClearAllData, act_LoadXLSData, actBrowseData, actOptimizePortfolio, actExitProgram});
+        {actClearAllData, act_LoadXLSData, actBrowseData, actOptimizePortfolio, actBacktest, actExitProgram});
     connect(ribbon_Main->HelpButton(), &QToolButton::clicked, this,
             [this] { RunCommand(this, [] { ShowHelpContents(); }); });
     ribbon_Main->HelpButton()->setIcon(actOpenHelp->icon());
@@ -351,6 +354,13 @@ void TfrmMain::actOptimizePortfolioExecute()
     if (!DataGuard())
         return;
     ShowChildWindow(new TfrmOptimization(AssetGroup(), Parameters()));
+}
+
+void TfrmMain::actBacktestExecute()
+{
+    if (!DataGuard())
+        return;
+    ShowChildWindow(new TfrmBacktest(AssetGroup(), Parameters()));
 }
 
 void TfrmMain::actAboutExecute()

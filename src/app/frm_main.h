@@ -57,6 +57,7 @@ public:
     QAction* actBrowseData;
     QAction* actParamters;
     QAction* actOptimizePortfolio;
+    QAction* actBacktest;
     QAction* actAbout;
     QAction* actOpenHelp;
     QAction* actExitProgram;
@@ -91,6 +92,7 @@ private:
     void actBrowseDataExecute();
     void actParamtersExecute();
     void actOptimizePortfolioExecute();
+    void actBacktestExecute();
     void actAboutExecute();
     void actOpenHelpExecute();
     void actExitProgramExecute();

@@ -62,9 +62,12 @@ inline TCivilDate DateOfDayNumber(double dayNumber)
     return CivilFromDays(int64_t(std::floor(dayNumber)) + DaysFromCivil(1899, 12, 30));
 }
 
-// The date of a day number as ISO 8601 text, such as "2021-03-31".
+// The date of a day number as ISO 8601 text, such as "2021-03-31"; empty for a day number
+// that is no date (NaN, or beyond a million years), as a missing date is an empty cell.
 inline std::string IsoDateText(double dayNumber)
 {
+    if (!(std::fabs(dayNumber) < 4.0e8))
+        return {};
     const TCivilDate date = DateOfDayNumber(dayNumber);
     char text[64];
     std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(date.Year),

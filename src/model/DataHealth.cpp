@@ -45,27 +45,6 @@ std::string Years(double from, double to, const TFormatSettings& fs) { return Fo
 
 const char* const MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-struct TCivilDate {
-    int64_t Year;
-    int32_t Month;
-    int32_t Day;
-};
-
-// The calendar date of a day number (its time of day dropped), in the proleptic Gregorian
-// calendar, by the inverse of DaysFromCivil.
-TCivilDate CivilDate(double dayNumber)
-{
-    const int64_t z0 = int64_t(std::floor(dayNumber)) + DaysFromCivil(1899, 12, 30) + 719468;
-    const int64_t era = (z0 >= 0 ? z0 : z0 - 146096) / 146097;
-    const int64_t doe = z0 - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int32_t day = int32_t(doy - (153 * mp + 2) / 5 + 1);
-    const int32_t month = int32_t(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 // Day numbers far outside any calendar a workbook can hold are not dates.
 bool IsCalendarDay(double dayNumber) { return std::isfinite(dayNumber) && std::fabs(dayNumber) < 1e8; }
 
@@ -263,18 +242,8 @@ std::string HealthDateText(double dayNumber)
 {
     if (!IsCalendarDay(dayNumber))
         return "no date";
-    const TCivilDate d = CivilDate(dayNumber);
+    const TCivilDate d = DateOfDayNumber(dayNumber);
     return std::to_string(d.Day) + " " + MonthNames[d.Month - 1] + " " + std::to_string(d.Year);
-}
-
-std::string IsoDateText(double dayNumber)
-{
-    if (!IsCalendarDay(dayNumber))
-        return {};
-    const TCivilDate d = CivilDate(dayNumber);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d", static_cast<long long>(d.Year), d.Month, d.Day);
-    return buf;
 }
 
 TDataHealthReport ExaminePrices(const TAssetGroup& group)

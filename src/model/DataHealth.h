@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "model/CalendarDays.h"
+
 #include "model/NumberFormat.h"
 
 namespace pelmora {
@@ -120,9 +122,6 @@ std::vector<std::string> HealthWarnings(const TDataHealthReport& report, const T
 
 // "19 Sep 2014" for a day number, whatever the machine's time zone; "no date" for NaN.
 std::string HealthDateText(double dayNumber);
-
-// "2014-09-19"; empty for NaN.
-std::string IsoDateText(double dayNumber);
 
 // Which rows the statistics use, as one sentence: "Statistics over the whole worksheet: 2 Jan 1990
 // to 31 Dec 2018, 7,305 rows." or "Statistics over the common period only: ...".

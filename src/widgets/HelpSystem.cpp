@@ -58,6 +58,8 @@ QUrl HelpTopicUrl(int topic)
         return QUrl(QStringLiteral("qrc:/help/optimization.html#exact"));
     case HelpAbout:
         return QUrl(QStringLiteral("qrc:/help/about.html"));
+    case HelpBacktest:
+        return QUrl(QStringLiteral("qrc:/help/backtest.html"));
     default:
         return HelpContentsUrl();
     }

@@ -17,6 +17,7 @@ enum THelpTopic : int {
     HelpOptimizationResults = 5100,
     HelpOptimizationExact = 5200,
     HelpAbout = 6000,
+    HelpBacktest = 7000,
 };
 
 // "Tahoma" at 8 points, the font of every window. The chart library's stand-in takes its place

@@ -107,7 +107,7 @@ private slots:
                       {"Ctrl+F4", TWay::CtrlF4},
                       {"Ctrl+W", TWay::CtrlW},
                       {"Clear all data", TWay::ClearAllData}};
-        for (const char* command : {"actBrowseData", "actOptimizePortfolio", "actParamters"})
+        for (const char* command : {"actBrowseData", "actOptimizePortfolio", "actBacktest", "actParamters"})
             for (const auto& c : common)
                 QTest::addRow("%s, %s", command, c.name) << QString::fromLatin1(command) << c.way;
         QTest::newRow("actParamters, OK") << "actParamters" << TWay::OkButton;

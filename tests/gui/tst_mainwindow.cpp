@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(Captions(ribbon->GroupButtons("Data")),
                  (QStringList{"&Clear all data", "&Load prices from XLS file", "&Browse data"}));
         QCOMPARE(Captions(ribbon->GroupButtons("Analysis")),
-                 (QStringList{"&Configure parameters", "&Portfolio optimization"}));
+                 (QStringList{"&Configure parameters", "&Portfolio optimization", "Bac&ktest"}));
         QCOMPARE(Captions(ribbon->GroupButtons("Help")), (QStringList{"&About the program", "&Open help"}));
         for (const QString& group : ribbon->GroupCaptions())
             for (QToolButton* button : ribbon->GroupButtons(group)) {
@@ -101,7 +101,7 @@ private slots:
         for (QAction* action : ribbon->ApplicationMenu()->actions())
             menu << action->text();
         QCOMPARE(menu, (QStringList{"&Clear all data", "&Load prices from XLS file", "&Browse data",
-                                    "&Portfolio optimization", "&Exit program"}));
+                                    "&Portfolio optimization", "Bac&ktest", "&Exit program"}));
         QCOMPARE(Window().actOpenHelp->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(Window().StatusText(), QStringLiteral("No data"));
         QCOMPARE(pelmora::HelpContextOf(&Window()), 1000);
@@ -120,6 +120,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("Browse data") << "actBrowseData";
         QTest::newRow("Portfolio optimization") << "actOptimizePortfolio";
+        QTest::newRow("Backtest") << "actBacktest";
     }
     void dataGuardsRefuseWithoutAssets()
     {

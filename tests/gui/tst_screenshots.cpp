@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "app/frm_EULA.h"
 #include "app/frm_about.h"
 #include "app/frm_main.h"
+#include "backtest/window/frm_backtest.h"
 #include "import/window/GuiImportHost.h"
 #include "model/BasicParams.h"
 #include "optimization/window/frm_optimization.h"
@@ -127,6 +130,39 @@ private slots:
         Save(*sub, QStringLiteral("exact_frontier.png"));
         w->Pages()->setCurrentIndex(2);
         Save(*sub, QStringLiteral("exact_optimum_tab.png"));
+    }
+
+    // The backtest window on the sample: quarterly re-estimation on a rolling two-year window,
+    // its value chart, its figures and the weights of the maximum-Sharpe portfolio.
+    void backtest()
+    {
+        TTempFolder folder;
+        TfrmMain window(folder.Path() / "Pelmora.ini");
+        window.resize(1100, 820);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        {
+            TDialogScript dialogs;
+            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
+            TMessageBoxRecorder boxes;
+            window.act_LoadXLSData->trigger();
+            QVERIFY(AssetGroup().FCount > 0);
+        }
+        Parameters().FRiskFreeRate = 2.0;
+        window.actBacktest->trigger();
+        QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();
+        auto* w = sub ? qobject_cast<TfrmBacktest*>(sub->widget()) : nullptr;
+        QVERIFY(w);
+        sub->move(0, 0);
+        w->lst_Rebalance->setCurrentIndex(2);
+        w->edit_RollingYears->setValue(2.0);
+        w->btn_Run->click();
+        QVERIFY(w->Result() && w->Result()->Ok());
+        Save(*sub, QStringLiteral("backtest_chart.png"));
+        w->pages_Backtest->setCurrentIndex(1);
+        Save(*sub, QStringLiteral("backtest_figures.png"));
+        w->pages_Backtest->setCurrentIndex(2);
+        Save(*sub, QStringLiteral("backtest_weights.png"));
     }
 };
 

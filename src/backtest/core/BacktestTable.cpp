@@ -19,16 +19,16 @@ std::vector<TListColumn> BacktestTableColumns()
 {
     // Dates are ISO text, which sorts as text in date order whatever the locale.
     return {
-        {"Portfolio", 110, TListAlignment::Left, lskText},
-        {"Annual return", 90, TListAlignment::Right, lskNumber},
-        {"Annual volatility", 100, TListAlignment::Right, lskNumber},
-        {"Sharpe ratio", 80, TListAlignment::Right, lskNumber},
+        {"Portfolio", 100, TListAlignment::Left, lskText},
+        {"Annual return", 85, TListAlignment::Right, lskNumber},
+        {"Annual volatility", 95, TListAlignment::Right, lskNumber},
+        {"Sharpe ratio", 75, TListAlignment::Right, lskNumber},
         {"In-sample Sharpe", 100, TListAlignment::Right, lskNumber},
-        {"Max drawdown", 90, TListAlignment::Right, lskNumber},
-        {"Drawdown from", 90, TListAlignment::Center, lskText},
-        {"Drawdown to", 90, TListAlignment::Center, lskText},
-        {"Turnover per rebalancing", 140, TListAlignment::Right, lskNumber},
-        {"Final value", 80, TListAlignment::Right, lskNumber},
+        {"Max drawdown", 85, TListAlignment::Right, lskNumber},
+        {"Drawdown from", 85, TListAlignment::Center, lskText},
+        {"Drawdown to", 85, TListAlignment::Center, lskText},
+        {"Turnover", 70, TListAlignment::Right, lskNumber},  // the mean per rebalancing
+        {"Final value", 75, TListAlignment::Right, lskNumber},
     };
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backtest/core/Backtest.h"
+#include "backtest/core/BacktestTable.h"
 #include "model/CalendarDays.h"
 #include "model/Progress.h"
 #include "optimization/exact/core/ExactFrontier.h"
@@ -182,6 +183,18 @@ TEST(Backtest, MaximumDrawdownAndItsDates)
     EXPECT_NEAR(p.AnnualVolatility, sd * std::sqrt(360.0), 1e-12);
     EXPECT_NEAR(p.Sharpe, mean / sd * std::sqrt(360.0), 1e-12);
     EXPECT_TRUE(std::isnan(p.MeanTurnover));
+
+    // Its row of the figures, in the locale's numbers; the dates ISO whatever the locale.
+    const std::vector<TListRow> rows = BacktestTableRows(r, {3, 2}, TFormatSettings::German());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Caption, "Selected");
+    EXPECT_EQ(rows[1].Caption, "Equal weights");
+    ASSERT_EQ(rows[0].SubItems.size(), BacktestTableColumns().size() - 1);
+    EXPECT_EQ(rows[0].SubItems[4], "33,33%");
+    EXPECT_EQ(rows[0].SubItems[5], IsoDateText(dates[5]));
+    EXPECT_EQ(rows[0].SubItems[6], IsoDateText(dates[8]));
+    EXPECT_EQ(rows[0].SubItems[7], "");  // no rebalancing
+    EXPECT_EQ(rows[0].SubItems[8], "1,3000");
 }
 
 // Buy and hold of equal weights is the mean of the price relatives, with missing prices carried.

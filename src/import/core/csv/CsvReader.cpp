@@ -384,14 +384,14 @@ std::vector<TCsvRecord> ReadCsvRecords(std::string_view text, const std::string&
         startOfRecord = last;
     }
     // A line with nothing on it is no record.
-    std::erase_if(records, [](const TCsvRecord& r) { return r.Fields.size() == 1 && Trimmed(r.Fields[0]).empty(); });
+    std::erase_if(records, [](const TCsvRecord& r) { return r.Fields.size() == 1 && Trim(r.Fields[0]).empty(); });
     return records;
 }
 
 bool ParseCsvNumber(std::string_view text, char decimal, double& value)
 {
     std::string scratch;
-    return ParseTableNumber(Trimmed(text), decimal, value, scratch);
+    return ParseTableNumber(Trim(text), decimal, value, scratch);
 }
 
 }  // namespace pelmora

@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "import/core/CsvReader.h"
 #include "import/core/WorkbookError.h"
+#include "import/core/csv/CsvReader.h"
 #include "model/DelimitedText.h"
 
 namespace pelmora {
