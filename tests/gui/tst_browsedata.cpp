@@ -282,7 +282,8 @@ void TestBrowseData::cutHeadersShowTheirWholeNameAsTooltip()
         QHeaderView* header = grid->horizontalHeader();
         const auto tipAt = [&](QHeaderView* h, int section) {
             QToolTip::hideText();  // a tooltip fades out: wait until it has gone
-            QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+                return QStringLiteral("(the last tooltip stayed)");
             const int middle = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
             const QPoint at =
                 h->orientation() == Qt::Horizontal ? QPoint(middle, h->height() / 2) : QPoint(h->width() / 2, middle);
