@@ -215,7 +215,7 @@ void TfrmBrowseData::FillDataHealth(const std::shared_ptr<const TDataHealthRepor
     for (const std::string& warning : report->Warnings)
         warnings += QString::fromStdString(warning) + QLatin1Char('\n');
     if (warnings.isEmpty())
-        warnings = QStringLiteral("No findings: nothing in the data distorts the statistics that the report knows of.");
+        warnings = QStringLiteral("No findings that could distort the statistics.");
     memo_HealthWarnings->setPlainText(warnings.trimmed());
 }
 
