@@ -85,7 +85,7 @@ struct TDataHealthReport {
     int32_t MissingDates = 0;  // rows without a date
     int32_t FirstMissingDateRow = -1;
 
-    // From the latest first price to the earliest last price of all assets.
+    // From the first row on which every asset has a price to the last such row.
     THealthPeriod CommonPeriod;
     // The rows the statistics were computed from: the whole worksheet, or the common period.
     THealthPeriod PeriodUsed;
