@@ -381,6 +381,18 @@ std::string PeriodUsedSentence(const TDataHealthReport& report, const TFormatSet
     return where + HealthDateText(p.FirstDate) + " to " + HealthDateText(p.LastDate) + ", " + rows + ".";
 }
 
+std::string StatisticsSentence(const TDataHealthReport& report, const TFormatSettings& fs)
+{
+    std::string text = Count(report.AssetCount, fs) + (report.AssetCount == 1 ? " asset, " : " assets, ") +
+                       Count(report.Observations, fs) + (report.Observations == 1 ? " observation" : " observations");
+    const TCovarianceHealth& c = report.Covariance;
+    if (!c.Computed)
+        return text + "." + (c.NotComputed.empty() ? "" : " " + c.NotComputed);
+    text += "; covariance matrix: eigenvalues from " + Scientific(c.SmallestEigenvalue, fs) + " to " +
+            Scientific(c.LargestEigenvalue, fs) + ", condition number " + Scientific(c.ConditionNumber, fs) + ", ";
+    return text + (c.PositiveSemiDefinite ? "positive semi-definite." : "not positive semi-definite.");
+}
+
 std::string HealthIndicatorText(const TDataHealthReport& report, const TFormatSettings& fs)
 {
     std::string text;

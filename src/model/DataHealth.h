@@ -87,7 +87,7 @@ struct TDataHealthReport {
     int32_t MissingDates = 0;  // rows without a date
     int32_t FirstMissingDateRow = -1;
 
-    // From the latest first price to the earliest last price of all assets.
+    // From the first row on which every asset has a price to the last such row.
     THealthPeriod CommonPeriod;
     // The rows the statistics were computed from: the whole worksheet, or the common period.
     THealthPeriod PeriodUsed;
@@ -126,6 +126,11 @@ std::string HealthDateText(double dayNumber);
 // Which rows the statistics use, as one sentence: "Statistics over the whole worksheet: 2 Jan 1990
 // to 31 Dec 2018, 7,305 rows." or "Statistics over the common period only: ...".
 std::string PeriodUsedSentence(const TDataHealthReport& report, const TFormatSettings& fs = FormatSettings());
+
+// The assets against the observations and the covariance matrix in one sentence: "3 assets, 750
+// observations; covariance matrix: eigenvalues from 1.20E-05 to 4.56E-04, condition number
+// 3.80E+01, positive semi-definite." or the reason its eigenvalues are missing.
+std::string StatisticsSentence(const TDataHealthReport& report, const TFormatSettings& fs = FormatSettings());
 
 // "3 data warnings", "1 data warning", followed by ", common period 19 Sep 2014 to 31 Dec 2018"
 // when the statistics use only the common period; empty when there is nothing to say.

@@ -168,11 +168,13 @@ void TfrmBrowseData::BuildDataHealthPage()
     lbl_HealthPeriod = new QLabel;
     lbl_HealthPeriod->setObjectName(QStringLiteral("lbl_HealthPeriod"));
     lbl_HealthPeriod->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    page->Place(lbl_HealthPeriod, {9, 6, 742, 18}, akLeft | akTop | akRight);
+    lbl_HealthPeriod->setWordWrap(true);
+    lbl_HealthPeriod->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    page->Place(lbl_HealthPeriod, {9, 6, 742, 30}, akLeft | akTop | akRight);
     memo_HealthWarnings = new QPlainTextEdit;
     memo_HealthWarnings->setObjectName(QStringLiteral("memo_HealthWarnings"));
     memo_HealthWarnings->setReadOnly(true);
-    page->Place(memo_HealthWarnings, {7, 26, 744, 118}, akLeft | akTop | akRight);
+    page->Place(memo_HealthWarnings, {7, 40, 744, 104}, akLeft | akTop | akRight);
 
     FHealthModel = new TDataHealthModel(this);
     FHealthSorted = new QSortFilterProxyModel(this);
@@ -208,14 +210,12 @@ void TfrmBrowseData::FillDataHealth(const std::shared_ptr<const TDataHealthRepor
         memo_HealthWarnings->clear();
         return;
     }
-    lbl_HealthPeriod->setText(QString::fromStdString(PeriodUsedSentence(*report)));
+    lbl_HealthPeriod->setText(QString::fromStdString(PeriodUsedSentence(*report) + "\n" + StatisticsSentence(*report)));
     QString warnings;
     for (const std::string& warning : report->Warnings)
         warnings += QString::fromStdString(warning) + QLatin1Char('\n');
     if (warnings.isEmpty())
-        warnings = QStringLiteral("No findings: nothing in the data distorts the statistics that the report knows of.");
-    if (!report->Covariance.Computed && !report->Covariance.NotComputed.empty())
-        warnings += QString::fromStdString(report->Covariance.NotComputed);
+        warnings = QStringLiteral("No findings that could distort the statistics.");
     memo_HealthWarnings->setPlainText(warnings.trimmed());
 }
 

@@ -147,8 +147,12 @@ private slots:
         QCOMPARE(browser->PageControl()->currentWidget(), browser->DataHealthPage());
         QCOMPARE(browser->PageControl()->tabText(browser->PageControl()->currentIndex()),
                  QStringLiteral("Data health"));
-        QCOMPARE(browser->HealthPeriod()->text(),
+        const QStringList period = browser->HealthPeriod()->text().split(u'\n');
+        QCOMPARE(period.first(),
                  QStringLiteral("Statistics over the whole worksheet: 2 Jan 2024 to 5 Jan 2024, 5 rows."));
+        QVERIFY2(
+            period.last().startsWith(QStringLiteral("2 assets, 5 observations; covariance matrix: eigenvalues from ")),
+            qPrintable(period.last()));
         const QString warnings = browser->HealthWarnings()->toPlainText();
         QVERIFY2(warnings.contains(QStringLiteral("Asset B has a price of 0 on 3 Jan 2024: the return into it is -100 "
                                                   "% and the return after it is missing.")),
@@ -212,8 +216,10 @@ private slots:
         QTest::mouseClick(indicator, Qt::LeftButton);
         TfrmBrowseData* browser = ActiveBrowser();
         QVERIFY(browser);
-        QCOMPARE(browser->HealthPeriod()->text(),
-                 QStringLiteral("Statistics over the common period only: 17 Mar 2023 to 21 Mar 2023, 5 rows of 8."));
+        QVERIFY2(browser->HealthPeriod()->text().startsWith(
+                     QStringLiteral("Statistics over the common period only: 17 Mar 2023 to 21 Mar 2023, 5 rows of 8.\n"
+                                    "3 assets, 5 observations")),
+                 qPrintable(browser->HealthPeriod()->text()));
         // The table describes every row of the worksheet: B's two missing cells before its listing.
         QCOMPARE(browser->HealthModel()->index(1, 5).data().toString(), QStringLiteral("2"));
         // The prices grid shows the rows used, A's gap as an empty cell.

@@ -258,6 +258,9 @@ TEST(DataHealth, StatisticsAddNAgainstTAndTheCovarianceMatrix)
     EXPECT_EQ(doubt->rfind("This optimum is doubtful: the covariance matrix is not positive semi-definite", 0), 0u);
     EXPECT_NE(doubt->find("more observations or fewer assets"), std::string::npos) << *doubt;
     EXPECT_EQ(HealthIndicatorText(r, TFormatSettings::English()), std::to_string(r.Warnings.size()) + " data warnings");
+    EXPECT_EQ(StatisticsSentence(r, TFormatSettings::German()),
+              "3 assets, 5 observations; covariance matrix: eigenvalues from -1,00E+00 to 3,00E+00, condition number "
+              "INF, not positive semi-definite.");
 }
 
 TEST(DataHealth, DoubtNamesTheCauseAndTheRemedy)
