@@ -1,4 +1,6 @@
-// Time of the statistics a load computes: means, covariances and pairwise correlations.
+// Time of the statistics a load computes: means, covariances and pairwise correlations. The CPU
+// time is the whole process's, every thread's included: on a busy machine it says more than the
+// time on the clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,10 +38,12 @@ void BM_MeansCorrelationsAndCovariances(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_MeansCorrelationsAndCovariances)
+    ->Args({1000, 5000})
     ->Args({500, 2500})
     ->Args({200, 5000})
     ->Args({1000, 750})
     ->Args({4000, 750})
     ->Args({4000, 3})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
