@@ -17,9 +17,13 @@ namespace pelmora {
 // + p]).
 constexpr int32_t PairwiseTile = 8;
 
-// Adds to sums[r][p], for each of `rows` rows and each partner p of the panel, the products
-// rowValues[r][t] * panel[t * PairwiseTile + p] for t = 0 ... count - 1, in that order.
-using TCrossSumsFunction = void (*)(const double* const* rowValues, int32_t rows, const double* panel, int32_t count,
+// Adds to sums[r][i * PairwiseTile + p], for each of `rows` rows, each of `panels` panels (panel i
+// at panel + i * panelStride) and each partner p of the panel, the products
+// rowValues[r][t * rowStride] * panel[i * panelStride + t * PairwiseTile + p] for t = 0 ...
+// count - 1, in that order. A few rows at a time go past every panel, so that their values stay
+// at hand while the panels stream by.
+using TCrossSumsFunction = void (*)(const double* const* rowValues, int32_t rowStride, int32_t rows,
+                                    const double* panel, std::ptrdiff_t panelStride, int32_t panels, int32_t count,
                                     double* const* sums);
 
 // The sums of the pairs of one series with gaps (NaN where a value is missing) and the panel's
@@ -35,12 +39,12 @@ struct TGapSums {
 };
 using TGapSumsFunction = void (*)(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);
 
-void PairwiseCrossSumsSse2(const double* const* rowValues, int32_t rows, const double* panel, int32_t count,
-                           double* const* sums);
-void PairwiseCrossSumsAvx2(const double* const* rowValues, int32_t rows, const double* panel, int32_t count,
-                           double* const* sums);
-void PairwiseCrossSumsAvx512(const double* const* rowValues, int32_t rows, const double* panel, int32_t count,
-                             double* const* sums);
+void PairwiseCrossSumsSse2(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
+                           std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums);
+void PairwiseCrossSumsAvx2(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
+                           std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums);
+void PairwiseCrossSumsAvx512(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
+                             std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums);
 void PairwiseGapSumsSse2(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);
 void PairwiseGapSumsAvx2(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);
 void PairwiseGapSumsAvx512(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);

@@ -32,26 +32,27 @@ constexpr int RowGroup = Lanes;
 
 // R rows against the panel, the sums carried in registers over the whole stretch.
 template <int R>
-inline void CrossRows(const double* const* rowValues, const double* panel, int32_t count, double* const* sums)
+inline void CrossRows(const double* const* rowValues, std::ptrdiff_t rowStride, const double* panel, int32_t count,
+                      double* const* sums, std::ptrdiff_t offset)
 {
     VD acc[R][Parts];
     for (int r = 0; r < R; ++r)
         for (int p = 0; p < Parts; ++p)
-            acc[r][p] = Load(sums[r] + p * Lanes);
+            acc[r][p] = Load(sums[r] + offset + p * Lanes);
     for (int32_t t = 0; t < count; ++t) {
         const double* values = panel + std::ptrdiff_t(t) * PairwiseTile;
         VD partner[Parts];
         for (int p = 0; p < Parts; ++p)
             partner[p] = Load(values + p * Lanes);
         for (int r = 0; r < R; ++r) {
-            const VD x = Splat(rowValues[r][t]);
+            const VD x = Splat(rowValues[r][t * rowStride]);
             for (int p = 0; p < Parts; ++p)
                 acc[r][p] = acc[r][p] + x * partner[p];
         }
     }
     for (int r = 0; r < R; ++r)
         for (int p = 0; p < Parts; ++p)
-            Store(sums[r] + p * Lanes, acc[r][p]);
+            Store(sums[r] + offset + p * Lanes, acc[r][p]);
 }
 
 // A NaN is the only value not equal to itself.
@@ -74,14 +75,16 @@ inline void EachObservation(const double* rowValues, const double* panel, int32_
 
 }  // namespace
 
-void PELMORA_CROSS_SUMS_NAME(const double* const* rowValues, int32_t rows, const double* panel, int32_t count,
-                             double* const* sums)
+void PELMORA_CROSS_SUMS_NAME(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
+                             std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums)
 {
     int32_t r = 0;
     for (; r + RowGroup <= rows; r += RowGroup)
-        CrossRows<RowGroup>(rowValues + r, panel, count, sums + r);
+        for (int32_t i = 0; i < panels; ++i)
+            CrossRows<RowGroup>(rowValues + r, rowStride, panel + i * panelStride, count, sums + r, i * PairwiseTile);
     for (; r < rows; ++r)
-        CrossRows<1>(rowValues + r, panel, count, sums + r);
+        for (int32_t i = 0; i < panels; ++i)
+            CrossRows<1>(rowValues + r, rowStride, panel + i * panelStride, count, sums + r, i * PairwiseTile);
 }
 
 // Adding +0 where a pair has no observation leaves its sum as it is: a sum that starts at +0 is

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -25,7 +26,7 @@ constexpr int32_t kTile = PairwiseTile;
 // Observations of a band's rows and a block's panels taken at a time: the band's deviations of a
 // stretch (kBand x kChunk doubles) stay in the processor's cache while every panel of the block
 // passes by. Each sum goes on from where the last stretch left it, in observation order.
-constexpr int32_t kChunk = 512;
+constexpr int32_t kChunk = 256;
 
 // The versions of the kernels, narrowest first; PELMORA_STATISTICS_KERNEL names one by its Name.
 struct TPairwiseKernelEntry {
@@ -58,8 +59,8 @@ struct TSeries {
     int32_t Present = 0;  // returns that are not NaN
     bool Dense = false;   // every return but the first present, and as long as the first series
     bool SumFinite = true;
+    double Mean = 0.0;
     double SumSquares = 0.0;
-    std::vector<double> Deviations;  // observations 1 ... Length - 1
     // A series shorter than the longest: its returns and then NaN up to the longest length, for
     // the sums of pairs with gaps.
     std::vector<double> Padded;
@@ -100,7 +101,7 @@ private:
         return TPairKind::General;
     }
     // The panel whose first series is k (a multiple of kTile).
-    double* Panel(int32_t k) { return FPartners.data() + std::size_t(k) * std::size_t(FDenseLength - 1); }
+    double* Panel(int32_t k) { return FPartners.get() + std::size_t(k) * std::size_t(FDenseLength - 1); }
     // The panel of returns, gaps included, whose first series is k (a multiple of kTile).
     const double* GapPanel(int32_t k) const { return FGapPanel.data() + std::size_t(k) * std::size_t(FGapLength); }
     void TakeSums(int32_t j0, int32_t j1);
@@ -122,7 +123,7 @@ private:
     std::size_t FStride = 0;  // the asset count rounded up to a multiple of kTile
     // The dense series' deviations in panels of kTile series: panel p holds series p * kTile ...
     // side by side, observation after observation, so that a kernel reads one stream.
-    std::vector<double> FPartners;           // FStride x (FDenseLength - 1)
+    std::unique_ptr<double[]> FPartners;     // FStride x (FDenseLength - 1)
     std::vector<double> FBandSums;           // kBand x FStride cross sums of dense pairs
     std::vector<TGeneralSums> FBandGeneral;  // kBand x FN sums of pairs with gaps
     // When some pair has gaps: every series' returns in panels as above, NaN for a gap and after
@@ -152,15 +153,7 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
         for (int32_t t = 1; t < s.Length; ++t)
             sum += s.Returns[t];
         s.SumFinite = std::isfinite(sum);
-        const double mean = sum / m;
-        s.Deviations.resize(std::size_t(m));
-        double squares = 0.0;
-        for (int32_t t = 1; t < s.Length; ++t) {
-            const double d = s.Returns[t] - mean;
-            s.Deviations[std::size_t(t - 1)] = d;
-            squares += d * d;
-        }
-        s.SumSquares = squares;
+        s.Mean = sum / m;
     }
 
     // Which kinds of pairs there are decides what is worth preparing.
@@ -173,14 +166,26 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
     int64_t terms = 0;
     FStride = (std::size_t(FN) + kTile - 1) / kTile * kTile;
     if (dense >= 2) {
+        // Every value is written here (zeros where a series is not complete or the panel goes
+        // past the last one), so the memory is not cleared first.
         const std::size_t m = std::size_t(FDenseLength - 1);
-        FPartners.assign(m * FStride, 0.0);
-        for (int32_t k = 0; k < FN; ++k)
-            if (FSeries[std::size_t(k)].Dense) {
-                double* panel = Panel(k - k % kTile) + k % kTile;
+        FPartners.reset(new double[m * FStride]);
+        for (int32_t k = 0; k < int32_t(FStride); ++k) {
+            double* panel = Panel(k - k % kTile) + k % kTile;
+            if (k >= FN || !FSeries[std::size_t(k)].Dense) {
                 for (std::size_t t = 0; t < m; ++t)
-                    panel[t * kTile] = FSeries[std::size_t(k)].Deviations[t];
+                    panel[t * kTile] = 0.0;
+                continue;
             }
+            TSeries& s = FSeries[std::size_t(k)];
+            double squares = 0.0;
+            for (std::size_t t = 0; t < m; ++t) {
+                const double d = s.Returns[t + 1] - s.Mean;
+                panel[t * kTile] = d;
+                squares += d * d;
+            }
+            s.SumSquares = squares;
+        }
         FBandSums.resize(std::size_t(kBand) * FStride);
         terms += int64_t(dense) * dense / 2 * int64_t(m);
     }
@@ -255,7 +260,7 @@ void TPairwise::TakeSums(int32_t j0, int32_t j1)
 // The sums of the pairs (j, k) with j in [j0, j1) and k in [k0, k1), k > j.
 void TPairwise::TakeBlockSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1)
 {
-    if (!FPartners.empty())
+    if (FPartners)
         TakeDenseSums(j0, j1, k0, k1);
     if (FAnyGeneral)
         TakeGapSums(j0, j1, k0, k1);
@@ -281,18 +286,26 @@ void TPairwise::TakeDenseSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1)
     const int32_t m = FDenseLength - 1;
     const double* values[kBand];
     double* sums[kBand];
+    const std::ptrdiff_t panelStride = std::ptrdiff_t(kTile) * m;
     for (int32_t t = 0; t < m; t += kChunk) {
         const int32_t stretch = std::min(kChunk, m - t);
+        // The rows in order need the panels from their first on, so those that need a panel come
+        // first; from the last row's first panel on every row needs every panel, and one call
+        // takes them all.
+        const int32_t shared = firstTile(rows[count - 1]);
         for (int32_t k = k0; k < k1; k += kTile) {
-            // The rows in order need the panels from their first on, so those that need this one
-            // come first.
             int32_t needing = 0;
             for (; needing < count && firstTile(rows[needing]) <= k; ++needing) {
-                values[needing] = FSeries[std::size_t(rows[needing])].Deviations.data() + t;
-                sums[needing] = rowSums(rows[needing]) + k;
+                const int32_t j = rows[needing];
+                values[needing] = Panel(j - j % kTile) + std::size_t(t) * kTile + j % kTile;
+                sums[needing] = rowSums(j) + k;
             }
+            const int32_t panels = k < shared ? 1 : (k1 - k + kTile - 1) / kTile;
             if (needing > 0)
-                FKernel.CrossSums(values, needing, Panel(k) + std::size_t(t) * kTile, stretch, sums);
+                FKernel.CrossSums(values, kTile, needing, Panel(k) + std::size_t(t) * kTile, panelStride, panels,
+                                  stretch, sums);
+            if (k >= shared)
+                break;
         }
     }
 }
@@ -424,8 +437,8 @@ uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations)
     const uint64_t n = uint64_t(std::max<int64_t>(assets, 0));
     const uint64_t m = uint64_t(std::max<int64_t>(observations - 1, 0));
     const uint64_t stride = (n + kTile - 1) / kTile * kTile;
-    // The returns with their gaps in panels, when some series has gaps, take about as much as
-    // the deviations in panels.
+    // Panels of the deviations and, when some series has gaps, of the returns; copies of the
+    // series shorter than the longest (at most n x m); the sums of a band.
     return n * sizeof(TSeries) + n * m * sizeof(double) + 2 * (m + 1) * stride * sizeof(double) +
            uint64_t(kBand) * stride * sizeof(double) + uint64_t(kBand) * n * sizeof(TGeneralSums);
 }
