@@ -1,6 +1,7 @@
 // Time of the statistics a load computes: means, covariances and pairwise correlations, and the
 // data-health report: its findings over the prices, and its statistics part with the symmetric
-// eigen-solve, which stops at kMaxEigenAssets assets.
+// eigen-solve, which stops at kMaxEigenAssets assets. The CPU time is the whole process's, every
+// thread's included: on a busy machine it says more than the time on the clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,11 +62,13 @@ void BM_HealthOfStatistics(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_MeansCorrelationsAndCovariances)
+    ->Args({1000, 5000})
     ->Args({500, 2500})
     ->Args({200, 5000})
     ->Args({1000, 750})
     ->Args({4000, 750})
     ->Args({4000, 3})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HealthOfPrices)->Args({200, 5000})->Args({1000, 2000})->Args({16000, 250})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HealthOfStatistics)->Args({200, 5000})->Args({1000, 2000})->Unit(benchmark::kMillisecond);

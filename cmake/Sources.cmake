@@ -16,7 +16,7 @@ add_library(pelmora_core STATIC ${PELMORA_CORE_SOURCES})
 target_include_directories(pelmora_core PUBLIC ${SRC})
 target_link_libraries(pelmora_core PUBLIC PkgConfig::LIBZIP pugixml::pugixml simpleini)
 target_link_libraries(pelmora_core PRIVATE Eigen3::Eigen PkgConfig::LIBISAL PkgConfig::LIBDEFLATE)
-include(${CMAKE_SOURCE_DIR}/cmake/FastSimulation.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/VectorKernels.cmake)
 
 if(PELMORA_GUI)
   file(GLOB PELMORA_CHART_SOURCES CONFIGURE_DEPENDS ${SRC}/optimization/chart/draw/*.cpp)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the core, chart and command-line tests with the address and undefined-behaviour
-# sanitizers in build-sanitize/ (or $PELMORA_SANITIZE_DIR) and runs them; any report fails the
-# run. The window tests and the checks of the installed tree (which need the application) are
-# left to ./test. Extra arguments go to ctest (e.g. -R Settings).
+# Builds the core, chart and command-line tests and the fuzz targets' replays with the address
+# and undefined-behaviour sanitizers in build-sanitize/ (or $PELMORA_SANITIZE_DIR) and runs them;
+# any report fails the run. The window tests and the checks of the installed tree (which need the
+# application) are left to ./test. Extra arguments go to ctest (e.g. -R Settings).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -17,7 +17,11 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON \
   -DPELMORA_WERROR="${PELMORA_WERROR:-OFF}" -DPELMORA_BENCHMARKS=OFF -DPELMORA_PICTURES=OFF \
   "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target pelmora_core_tests pelmora_chart_tests pelmora_cli_tests
+# The fuzz targets replay their seeds and crash files (fuzz/CMakeLists.txt) as the tests fuzz.*.
+replays=()
+for f in "$root"/fuzz/fuzz_*.cpp; do replays+=("$(basename "$f" .cpp)_replay"); done
+cmake --build "$build" --parallel "$(nproc)" --target pelmora_core_tests pelmora_chart_tests pelmora_cli_tests \
+  "${replays[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

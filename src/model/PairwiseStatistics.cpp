@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "model/FloatErrors.h"
+#include "model/PairwiseKernel.h"
+#include "model/ProcessorFeatures.h"
 
 namespace pelmora {
 
@@ -18,8 +21,32 @@ namespace {
 // shared out between the threads in blocks.
 constexpr int32_t kBand = 32;
 constexpr int32_t kBlock = 64;
-// Partners whose cross sums one call of the kernel takes, for two rows at once.
-constexpr int32_t kTile = 8;
+// Partners whose sums one call of a kernel takes.
+constexpr int32_t kTile = PairwiseTile;
+// Observations of a band's rows and a block's panels taken at a time: the band's deviations of a
+// stretch (kBand x kChunk doubles) stay in the processor's cache while every panel of the block
+// passes by. Each sum goes on from where the last stretch left it, in observation order.
+constexpr int32_t kChunk = 256;
+
+// The versions of the kernels, narrowest first; PELMORA_STATISTICS_KERNEL names one by its Name.
+struct TPairwiseKernelEntry {
+    const char* Name;
+    TProcessorFeature Feature;
+    TCrossSumsFunction CrossSums;
+    TGapSumsFunction GapSums;
+};
+constexpr TPairwiseKernelEntry Kernels[] = {
+    {"sse2", TProcessorFeature::Sse2, PairwiseCrossSumsSse2, PairwiseGapSumsSse2},
+    {"avx2", TProcessorFeature::Avx2, PairwiseCrossSumsAvx2, PairwiseGapSumsAvx2},
+    {"avx512", TProcessorFeature::Avx512F, PairwiseCrossSumsAvx512, PairwiseGapSumsAvx512},
+};
+
+const TPairwiseKernelEntry& PairwiseKernel(const char* name)
+{
+    static const TPairwiseKernelEntry& chosen = ChooseKernel(Kernels, "PELMORA_STATISTICS_KERNEL");
+    const TPairwiseKernelEntry* named = KernelNamed(Kernels, name);
+    return named && ProcessorHas(named->Feature) ? *named : chosen;
+}
 // Below this many terms one thread takes all the sums.
 constexpr int64_t kThreadedTerms = int64_t(1) << 22;
 
@@ -32,8 +59,12 @@ struct TSeries {
     int32_t Present = 0;  // returns that are not NaN
     bool Dense = false;   // every return but the first present, and as long as the first series
     bool SumFinite = true;
+    double Mean = 0.0;
     double SumSquares = 0.0;
-    std::vector<double> Deviations;  // observations 1 ... Length - 1
+    // A series shorter than the longest: its returns and then NaN up to the longest length, for
+    // the sums of pairs with gaps.
+    std::vector<double> Padded;
+    const double* Values() const { return Padded.empty() ? Returns : Padded.data(); }
 };
 
 // The sums of a pair with gaps, taken as the plain formula takes them. A sum that overflows is
@@ -44,94 +75,13 @@ struct TGeneralSums {
     double Sjj = 0.0, Skk = 0.0, Sjk = 0.0;
 };
 
-TGeneralSums GeneralSums(const TSeries& a, const TSeries& b)
-{
-    const double* rj = a.Returns;
-    const double* rk = b.Returns;
-    const int32_t T = std::min(a.Length, b.Length);
-    TGeneralSums s;
-    for (int32_t t = 0; t < T; ++t) {
-        if (std::isnan(rj[t]) || std::isnan(rk[t]))
-            continue;
-        ++s.M;
-        s.SumJ += rj[t];
-        s.SumK += rk[t];
-    }
-    if (s.M < 2 || std::isinf(s.SumJ) || std::isinf(s.SumK))
-        return s;
-    const double aj = s.SumJ / s.M;
-    const double ak = s.SumK / s.M;
-    for (int32_t t = 0; t < T; ++t) {
-        if (std::isnan(rj[t]) || std::isnan(rk[t]))
-            continue;
-        const double dj = rj[t] - aj;
-        const double dk = rk[t] - ak;
-        s.Sjj += dj * dj;
-        s.Skk += dk * dk;
-        s.Sjk += dj * dk;
-    }
-    return s;
-}
-
-// Four lanes of doubles: each lane's products and sums are the plain IEEE operations of one
-// pair. On processors with AVX2 the kernels below run in a version for 256-bit registers,
-// elsewhere in pairs of 128-bit ones; no lane ever fuses a multiplication into an addition.
-using TLanes = double __attribute__((vector_size(32)));
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PELMORA_LANE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PELMORA_LANE_CLONES
-#endif
-
-// The cross sums of the deviations x0 and x1 with those of eight partners, whose deviations
-// stand side by side in `panel` (kTile values for each observation from the second on).
-// Sixteen independent sums, each in observation order.
-PELMORA_LANE_CLONES
-void CrossSums2x8(const double* x0, const double* x1, const double* panel, std::size_t m, double* out0, double* out1)
-{
-    TLanes a0 = {}, a1 = {}, b0 = {}, b1 = {};
-    for (std::size_t t = 0; t < m; ++t) {
-        const double* row = panel + t * kTile;
-        TLanes p, q;
-        std::memcpy(&p, row, sizeof p);
-        std::memcpy(&q, row + 4, sizeof q);
-        const TLanes u = {x0[t], x0[t], x0[t], x0[t]};
-        const TLanes v = {x1[t], x1[t], x1[t], x1[t]};
-        a0 += u * p;
-        a1 += u * q;
-        b0 += v * p;
-        b1 += v * q;
-    }
-    std::memcpy(out0, &a0, sizeof a0);
-    std::memcpy(out0 + 4, &a1, sizeof a1);
-    std::memcpy(out1, &b0, sizeof b0);
-    std::memcpy(out1 + 4, &b1, sizeof b1);
-}
-
-PELMORA_LANE_CLONES
-void CrossSums1x8(const double* x0, const double* panel, std::size_t m, double* out0)
-{
-    TLanes a0 = {}, a1 = {};
-    for (std::size_t t = 0; t < m; ++t) {
-        const double* row = panel + t * kTile;
-        TLanes p, q;
-        std::memcpy(&p, row, sizeof p);
-        std::memcpy(&q, row + 4, sizeof q);
-        const TLanes u = {x0[t], x0[t], x0[t], x0[t]};
-        a0 += u * p;
-        a1 += u * q;
-    }
-    std::memcpy(out0, &a0, sizeof a0);
-    std::memcpy(out0 + 4, &a1, sizeof a1);
-}
-
 enum class TPairKind : uint8_t { Dense, Missing, General };
 
 class TPairwise {
 public:
     TPairwise(const std::vector<const TRealMatrix*>& returns, TRealMatrix& covariances, TRealMatrix& correlations,
-              TProgress* progress)
-        : FN(int32_t(returns.size())), FCov(covariances), FCorr(correlations), FProgress(progress)
+              TProgress* progress, const TPairwiseKernelEntry& kernel)
+        : FN(int32_t(returns.size())), FCov(covariances), FCorr(correlations), FProgress(progress), FKernel(kernel)
     {
         Prepare(returns);
     }
@@ -151,9 +101,13 @@ private:
         return TPairKind::General;
     }
     // The panel whose first series is k (a multiple of kTile).
-    double* Panel(int32_t k) { return FPartners.data() + std::size_t(k) * std::size_t(FDenseLength - 1); }
+    double* Panel(int32_t k) { return FPartners.get() + std::size_t(k) * std::size_t(FDenseLength - 1); }
+    // The panel of returns, gaps included, whose first series is k (a multiple of kTile).
+    const double* GapPanel(int32_t k) const { return FGapPanel.data() + std::size_t(k) * std::size_t(FGapLength); }
     void TakeSums(int32_t j0, int32_t j1);
     void TakeBlockSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1);
+    void TakeDenseSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1);
+    void TakeGapSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1);
     void WriteBand(int32_t j0, int32_t j1);
     void WritePair(int32_t j, int32_t k, int32_t m, double sjj, double skk, double sjk);
     void Mirror(int32_t j0, int32_t j1, int32_t lastRow, int32_t lastColumn);
@@ -162,15 +116,20 @@ private:
     TRealMatrix& FCov;
     TRealMatrix& FCorr;
     TProgress* FProgress;
+    const TPairwiseKernelEntry& FKernel;
     std::vector<TSeries> FSeries;
     bool FAnyGeneral = false;
     int32_t FDenseLength = 0;
     std::size_t FStride = 0;  // the asset count rounded up to a multiple of kTile
     // The dense series' deviations in panels of kTile series: panel p holds series p * kTile ...
     // side by side, observation after observation, so that a kernel reads one stream.
-    std::vector<double> FPartners;           // FStride x (FDenseLength - 1)
+    std::unique_ptr<double[]> FPartners;     // FStride x (FDenseLength - 1)
     std::vector<double> FBandSums;           // kBand x FStride cross sums of dense pairs
     std::vector<TGeneralSums> FBandGeneral;  // kBand x FN sums of pairs with gaps
+    // When some pair has gaps: every series' returns in panels as above, NaN for a gap and after
+    // a series' end, over the longest series' length.
+    int32_t FGapLength = 0;
+    std::vector<double> FGapPanel;  // FStride x FGapLength
     int32_t FThreads = 1;
     bool FCovWritten = false;  // the pair being written has its covariance in place
 };
@@ -194,15 +153,7 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
         for (int32_t t = 1; t < s.Length; ++t)
             sum += s.Returns[t];
         s.SumFinite = std::isfinite(sum);
-        const double mean = sum / m;
-        s.Deviations.resize(std::size_t(m));
-        double squares = 0.0;
-        for (int32_t t = 1; t < s.Length; ++t) {
-            const double d = s.Returns[t] - mean;
-            s.Deviations[std::size_t(t - 1)] = d;
-            squares += d * d;
-        }
-        s.SumSquares = squares;
+        s.Mean = sum / m;
     }
 
     // Which kinds of pairs there are decides what is worth preparing.
@@ -215,19 +166,44 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
     int64_t terms = 0;
     FStride = (std::size_t(FN) + kTile - 1) / kTile * kTile;
     if (dense >= 2) {
+        // Every value is written here (zeros where a series is not complete or the panel goes
+        // past the last one), so the memory is not cleared first.
         const std::size_t m = std::size_t(FDenseLength - 1);
-        FPartners.assign(m * FStride, 0.0);
-        for (int32_t k = 0; k < FN; ++k)
-            if (FSeries[std::size_t(k)].Dense) {
-                double* panel = Panel(k - k % kTile) + k % kTile;
+        FPartners.reset(new double[m * FStride]);
+        for (int32_t k = 0; k < int32_t(FStride); ++k) {
+            double* panel = Panel(k - k % kTile) + k % kTile;
+            if (k >= FN || !FSeries[std::size_t(k)].Dense) {
                 for (std::size_t t = 0; t < m; ++t)
-                    panel[t * kTile] = FSeries[std::size_t(k)].Deviations[t];
+                    panel[t * kTile] = 0.0;
+                continue;
             }
+            TSeries& s = FSeries[std::size_t(k)];
+            double squares = 0.0;
+            for (std::size_t t = 0; t < m; ++t) {
+                const double d = s.Returns[t + 1] - s.Mean;
+                panel[t * kTile] = d;
+                squares += d * d;
+            }
+            s.SumSquares = squares;
+        }
         FBandSums.resize(std::size_t(kBand) * FStride);
         terms += int64_t(dense) * dense / 2 * int64_t(m);
     }
     if (FAnyGeneral) {
         FBandGeneral.resize(std::size_t(kBand) * std::size_t(FN));
+        for (const TSeries& s : FSeries)
+            FGapLength = std::max(FGapLength, s.Length);
+        FGapPanel.assign(std::size_t(FGapLength) * FStride, MissingValue());
+        for (int32_t k = 0; k < FN; ++k) {
+            TSeries& s = FSeries[std::size_t(k)];
+            double* panel = FGapPanel.data() + std::size_t(k - k % kTile) * std::size_t(FGapLength) + k % kTile;
+            for (int32_t t = 0; t < s.Length; ++t)
+                panel[std::size_t(t) * kTile] = s.Returns[t];
+            if (s.Length < FGapLength && s.Present >= 2) {
+                s.Padded.assign(std::size_t(FGapLength), MissingValue());
+                std::copy(s.Returns, s.Returns + s.Length, s.Padded.begin());
+            }
+        }
         terms += int64_t(general) * FN * FDenseLength;
     }
     if (terms >= kThreadedTerms)
@@ -284,39 +260,85 @@ void TPairwise::TakeSums(int32_t j0, int32_t j1)
 // The sums of the pairs (j, k) with j in [j0, j1) and k in [k0, k1), k > j.
 void TPairwise::TakeBlockSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1)
 {
-    if (!FPartners.empty()) {
-        const std::size_t m = std::size_t(FDenseLength - 1);
-        int32_t pending = -1;  // a dense row waiting for a second one
-        auto rowSums = [&](int32_t j) { return FBandSums.data() + std::size_t(j - j0) * FStride; };
-        auto firstTile = [&](int32_t j) { return std::max(k0, (j + 1) / kTile * kTile); };
-        for (int32_t j = j0; j <= j1; ++j) {
-            if (j < j1 && !FSeries[std::size_t(j)].Dense)
-                continue;
-            if (j < j1 && pending < 0) {
-                pending = j;
-                continue;
+    if (FPartners)
+        TakeDenseSums(j0, j1, k0, k1);
+    if (FAnyGeneral)
+        TakeGapSums(j0, j1, k0, k1);
+}
+
+// The cross sums of the band's dense rows with the block's panels, a stretch of observations at a
+// time. A row takes the panels from the one that holds its first partner on; the sums of a
+// panel's partners at or before the row are taken too and never read.
+void TPairwise::TakeDenseSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1)
+{
+    int32_t rows[kBand];
+    int32_t count = 0;
+    for (int32_t j = j0; j < j1; ++j)
+        if (FSeries[std::size_t(j)].Dense)
+            rows[count++] = j;
+    if (count == 0)
+        return;
+    const auto firstTile = [&](int32_t j) { return std::max(k0, (j + 1) / kTile * kTile); };
+    const auto rowSums = [&](int32_t j) { return FBandSums.data() + std::size_t(j - j0) * FStride; };
+    const int32_t end = (k1 + kTile - 1) / kTile * kTile;
+    for (int32_t r = 0; r < count; ++r)
+        std::fill(rowSums(rows[r]) + firstTile(rows[r]), rowSums(rows[r]) + end, 0.0);
+    const int32_t m = FDenseLength - 1;
+    const double* values[kBand];
+    double* sums[kBand];
+    const std::ptrdiff_t panelStride = std::ptrdiff_t(kTile) * m;
+    for (int32_t t = 0; t < m; t += kChunk) {
+        const int32_t stretch = std::min(kChunk, m - t);
+        // The rows in order need the panels from their first on, so those that need a panel come
+        // first; from the last row's first panel on every row needs every panel, and one call
+        // takes them all.
+        const int32_t shared = firstTile(rows[count - 1]);
+        for (int32_t k = k0; k < k1; k += kTile) {
+            int32_t needing = 0;
+            for (; needing < count && firstTile(rows[needing]) <= k; ++needing) {
+                const int32_t j = rows[needing];
+                values[needing] = Panel(j - j % kTile) + std::size_t(t) * kTile + j % kTile;
+                sums[needing] = rowSums(j) + k;
             }
-            if (pending < 0)
+            const int32_t panels = k < shared ? 1 : (k1 - k + kTile - 1) / kTile;
+            if (needing > 0)
+                FKernel.CrossSums(values, kTile, needing, Panel(k) + std::size_t(t) * kTile, panelStride, panels,
+                                  stretch, sums);
+            if (k >= shared)
                 break;
-            const double* x0 = FSeries[std::size_t(pending)].Deviations.data();
-            if (j < j1) {
-                // Tiles the first row needs; the second row, further down, needs no more.
-                const double* x1 = FSeries[std::size_t(j)].Deviations.data();
-                for (int32_t k = firstTile(pending); k < k1; k += kTile)
-                    CrossSums2x8(x0, x1, Panel(k), m, rowSums(pending) + k, rowSums(j) + k);
-            } else {
-                for (int32_t k = firstTile(pending); k < k1; k += kTile)
-                    CrossSums1x8(x0, Panel(k), m, rowSums(pending) + k);
-            }
-            pending = -1;
         }
     }
-    if (FAnyGeneral) {
-        for (int32_t j = j0; j < j1; ++j)
-            for (int32_t k = std::max(k0, j + 1); k < k1; ++k)
-                if (Kind(j, k) == TPairKind::General)
-                    FBandGeneral[std::size_t(j - j0) * std::size_t(FN) + std::size_t(k)] =
-                        GeneralSums(FSeries[std::size_t(j)], FSeries[std::size_t(k)]);
+}
+
+// The sums of the pairs with gaps, a panel of partners at a time.
+void TPairwise::TakeGapSums(int32_t j0, int32_t j1, int32_t k0, int32_t k1)
+{
+    TGapSums sums;
+    for (int32_t j = j0; j < j1; ++j) {
+        if (FSeries[std::size_t(j)].Present < 2)
+            continue;
+        TGeneralSums* out = FBandGeneral.data() + std::size_t(j - j0) * std::size_t(FN);
+        for (int32_t k = std::max(k0, (j + 1) / kTile * kTile); k < k1; k += kTile) {
+            const int32_t first = std::max(k, j + 1), last = std::min(k + kTile, k1);
+            bool any = false;
+            for (int32_t p = first; p < last && !any; ++p)
+                any = Kind(j, p) == TPairKind::General;
+            if (!any)
+                continue;
+            FKernel.GapSums(FSeries[std::size_t(j)].Values(), GapPanel(k), FGapLength, sums);
+            for (int32_t p = first; p < last; ++p) {
+                if (Kind(j, p) != TPairKind::General)
+                    continue;
+                const int32_t lane = p - k;
+                TGeneralSums& s = out[p];
+                s.M = int32_t(sums.Present[lane]);
+                s.SumJ = sums.SumJ[lane];
+                s.SumK = sums.SumK[lane];
+                s.Sjj = sums.Sjj[lane];
+                s.Skk = sums.Skk[lane];
+                s.Sjk = sums.Sjk[lane];
+            }
+        }
     }
 }
 
@@ -405,9 +427,9 @@ void TPairwise::Mirror(int32_t j0, int32_t j1, int32_t lastRow, int32_t lastColu
 }  // namespace
 
 void CalculatePairwiseStatistics(const std::vector<const TRealMatrix*>& returns, TRealMatrix& covariances,
-                                 TRealMatrix& correlations, TProgress* progress)
+                                 TRealMatrix& correlations, TProgress* progress, const char* kernel)
 {
-    TPairwise(returns, covariances, correlations, progress).Run();
+    TPairwise(returns, covariances, correlations, progress, PairwiseKernel(kernel)).Run();
 }
 
 uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations)
@@ -415,8 +437,24 @@ uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations)
     const uint64_t n = uint64_t(std::max<int64_t>(assets, 0));
     const uint64_t m = uint64_t(std::max<int64_t>(observations - 1, 0));
     const uint64_t stride = (n + kTile - 1) / kTile * kTile;
-    return n * sizeof(TSeries) + n * m * sizeof(double) + m * stride * sizeof(double) +
+    // Panels of the deviations and, when some series has gaps, of the returns; copies of the
+    // series shorter than the longest (at most n x m); the sums of a band.
+    return n * sizeof(TSeries) + n * m * sizeof(double) + 2 * (m + 1) * stride * sizeof(double) +
            uint64_t(kBand) * stride * sizeof(double) + uint64_t(kBand) * n * sizeof(TGeneralSums);
+}
+
+std::vector<const char*> PairwiseKernelNames()
+{
+    std::vector<const char*> names;
+    for (const TPairwiseKernelEntry& entry : Kernels)
+        names.push_back(entry.Name);
+    return names;
+}
+
+bool PairwiseKernelSupported(const char* name)
+{
+    const TPairwiseKernelEntry* entry = KernelNamed(Kernels, name);
+    return entry && ProcessorHas(entry->Feature);
 }
 
 }  // namespace pelmora

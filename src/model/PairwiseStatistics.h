@@ -23,8 +23,18 @@ namespace pelmora {
 // multiply-add, so every value is bit for bit the plain formula's. `progress` hears of the pairs
 // done (TProgressStage::Statistics) and may stop the work with EOperationCancelled; the pairs
 // written until then are complete in both cells.
+//
+// The sums are taken by the kernel version `kernel` names (PairwiseKernelNames) when the processor
+// can run it, otherwise by the one the environment variable PELMORA_STATISTICS_KERNEL names, or
+// else the widest the processor can run; every version gives the same bits.
 void CalculatePairwiseStatistics(const std::vector<const TRealMatrix*>& returns, TRealMatrix& covariances,
-                                 TRealMatrix& correlations, TProgress* progress = nullptr);
+                                 TRealMatrix& correlations, TProgress* progress = nullptr,
+                                 const char* kernel = nullptr);
+
+// The kernel versions, narrowest first: "sse2", "avx2", "avx512".
+std::vector<const char*> PairwiseKernelNames();
+// Whether this processor can run the version of that name.
+bool PairwiseKernelSupported(const char* name);
 
 // The memory the pairwise statistics of `assets` series of `observations` returns take while
 // they are computed, on top of the two result matrices: the deviations in two layouts and the

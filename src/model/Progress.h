@@ -51,7 +51,6 @@ public:
         if (!FProgress->Report(FStage, done, FTotal))
             throw EOperationCancelled();
     }
-    void SetTotal(int64_t total) { FTotal = total; }
 
 private:
     TProgress* FProgress;

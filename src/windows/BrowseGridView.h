@@ -28,7 +28,6 @@ class TBrowseGridView : public QTableView {
 public:
     explicit TBrowseGridView(QWidget* parent = nullptr);
     void SetGridModel(TBrowseGridModel* model);
-    TBrowseGridModel* GridModel() const { return FModel; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

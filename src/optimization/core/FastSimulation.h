@@ -19,11 +19,9 @@
 #include "model/Parameters.h"
 #include "optimization/core/RunHost.h"
 #include "optimization/core/RunState.h"
+#include "optimization/core/SimulationKernel.h"
 
 namespace pelmora {
-
-// The vector instruction sets a block can be evaluated with.
-enum class TSimulationKernel { Sse2, Avx2, Avx512 };
 
 // Every kernel, narrowest first.
 std::vector<TSimulationKernel> AllSimulationKernels();

@@ -5,11 +5,28 @@
 // has the same bits.
 //
 // One kernel per instruction set, each in a file of its own that is built for that set
-// (SimulationKernelSse2.cpp, SimulationKernelAvx2.cpp, SimulationKernelAvx512.cpp); the engine
-// (FastSimulation.cpp) picks one at run time. This header holds plain data only, so that it can
-// be read by files built for different processors.
+// (SimulationKernelSse2.cpp, SimulationKernelAvx2.cpp, SimulationKernelAvx512.cpp); the kernel
+// table (SimulationKernel.cpp) says which processor feature each needs, and the engine takes the
+// one the processor check chooses. This header holds plain data only, so that it can be read by
+// files built for different processors.
+//
+// Vector code in this program follows one rule. A kernel whose results must have the same bits
+// on every processor is written once (a body included by one file per instruction set, or
+// written for the narrowest set), built in a translation unit of its own with that set's -m flag,
+// listed in a table with the feature it needs, and chosen at run time by ProcessorHas
+// (model/ProcessorFeatures.h); an environment variable can force any version the processor has,
+// so that the tests run every version on one machine. Such a unit keeps everything but its entry
+// points in an unnamed namespace and instantiates nothing from a library, so that no inline
+// function built for a wider set can stand in for the baseline's. `target_clones` is not used
+// for them: a clone cannot be forced, so the baseline version would go untested wherever the
+// wider one runs, and the clones share the inline functions of their file. It suits only code
+// whose result does not depend on which clone runs and that need not be tested clone by clone;
+// there is no such code in the program today. The pairwise statistics' kernels
+// (model/PairwiseKernel.h) follow the same rule.
 #include <cstddef>
 #include <cstdint>
+
+#include "model/ProcessorFeatures.h"
 
 namespace pelmora {
 
@@ -17,9 +34,18 @@ namespace pelmora {
 // block holds this many columns.
 constexpr int32_t KernelTileWidth = 32;
 
-// Doubles of working space a kernel needs with n assets: the weights of a tile, and the weights
-// and asset numbers of each portfolio's terms that can change its variance (AbsorbedTerms.h).
-constexpr std::size_t KernelScratchDoubles(int32_t n) { return std::size_t(n) * KernelTileWidth * 3; }
+// The vector instruction sets a block can be evaluated with.
+enum class TSimulationKernel { Sse2, Avx2, Avx512 };
+
+// A kernel's working space with n assets: each array has rows of KernelTileWidth entries (a
+// kernel uses its own tile width, at most that, as the row length) and starts on a 64-byte
+// boundary. The engine allocates it (TKernelScratchSpace, BlockPipeline.h).
+struct TKernelScratch {
+    double* Weights = nullptr;      // n rows: weight i of the tile's portfolio k in row i, column k
+    double* KeptWeights = nullptr;  // n rows: a portfolio's weights that can change its variance
+    int32_t* KeptAssets = nullptr;  // n rows: their asset numbers (AbsorbedTerms.h)
+    uint64_t* KeptBits = nullptr;   // (n + 63) / 64 rows: which assets each portfolio keeps
+};
 
 // What every turn of a run reads: the asset statistics and the chart geometry.
 struct TKernelModel {
@@ -63,8 +89,7 @@ struct TKernelBlock {
     // Otherwise the weights come from here.
     TWeightSource Weights = nullptr;
     void* WeightContext = nullptr;
-    // Working space of KernelScratchDoubles(n) doubles, 64-byte aligned.
-    double* Scratch = nullptr;
+    TKernelScratch Scratch;
     // Set (to non-zero) when the block's results are no longer wanted; read between tiles.
     const int* Abandon = nullptr;
 
@@ -105,5 +130,15 @@ using TRoughVarianceFunction = TRoughVariance (*)(const TKernelModel& model, con
 TRoughVariance RoughVarianceSse2(const TKernelModel& model, const double* w);
 TRoughVariance RoughVarianceAvx2(const TKernelModel& model, const double* w);
 TRoughVariance RoughVarianceAvx512(const TKernelModel& model, const double* w);
+
+// One row of the kernel table.
+struct TSimulationKernelEntry {
+    TSimulationKernel Kernel;
+    const char* Name;           // as PELMORA_SIMULATION_KERNEL names it
+    TProcessorFeature Feature;  // what the processor must have to run it
+    TKernelFunction Evaluate;
+    TRoughVarianceFunction RoughVariance;
+};
+const TSimulationKernelEntry& SimulationKernelEntry(TSimulationKernel kernel);
 
 }  // namespace pelmora

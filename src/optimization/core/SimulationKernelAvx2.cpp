@@ -1,5 +1,5 @@
 // The simulation kernel with four portfolios per register, for processors with AVX2. This file
-// alone is built with -mavx2 (cmake/FastSimulation.cmake); the engine calls it only when the
+// alone is built with -mavx2 (cmake/VectorKernels.cmake); the engine calls it only when the
 // processor has AVX2.
 #define PELMORA_KERNEL_LANES 4
 #define PELMORA_KERNEL_NAME SimulationKernelAvx2

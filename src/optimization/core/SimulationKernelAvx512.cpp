@@ -1,5 +1,5 @@
 // The simulation kernel with eight portfolios per register, for processors with AVX-512. This
-// file alone is built with -mavx512f (cmake/FastSimulation.cmake); the engine calls it only
+// file alone is built with -mavx512f (cmake/VectorKernels.cmake); the engine calls it only
 // when the processor has AVX-512F.
 #define PELMORA_KERNEL_LANES 8
 #define PELMORA_KERNEL_NAME SimulationKernelAvx512

@@ -24,40 +24,18 @@
 #error "define PELMORA_KERNEL_LANES before including SimulationKernelImpl.h"
 #endif
 
+#define PELMORA_VECTOR_LANES PELMORA_KERNEL_LANES
+#include "model/VectorLanes.h"
+
 namespace pelmora {
 namespace {
 
-constexpr int Lanes = PELMORA_KERNEL_LANES;
 constexpr int KernelGroups = 4;
 constexpr int TileWidth = KernelGroups * Lanes;
 static_assert(TileWidth <= KernelTileWidth, "a tile must fit the scratch");
 
-typedef double VD __attribute__((vector_size(Lanes * sizeof(double))));
-typedef int64_t VM __attribute__((vector_size(Lanes * sizeof(int64_t))));
 typedef uint32_t VU __attribute__((vector_size(Lanes * sizeof(uint32_t))));
 typedef int32_t VI __attribute__((vector_size(Lanes * sizeof(int32_t))));
-
-inline VD Splat(double x)
-{
-#if PELMORA_KERNEL_LANES == 2
-    return VD{x, x};
-#elif PELMORA_KERNEL_LANES == 4
-    return VD{x, x, x, x};
-#elif PELMORA_KERNEL_LANES == 8
-    return VD{x, x, x, x, x, x, x, x};
-#else
-#error "PELMORA_KERNEL_LANES must be 2, 4 or 8"
-#endif
-}
-
-inline VD Load(const double* p)
-{
-    VD v = {};
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void Store(double* p, VD v) { __builtin_memcpy(p, &v, sizeof v); }
 
 inline VD Sqrt(VD x)
 {
@@ -265,29 +243,36 @@ enum class TSkipping { Done, NotWorthIt, Resum };
 //
 // The portfolios go to the lanes in the order of their number of J assets, so that lanes side by
 // side do about the same work; a lane with fewer assets than its group's largest count adds
-// zeros (weight 0 against a covariance of the last row, which is finite). Returns Resum when
-// some portfolio (below count) fails the check: the caller then sums the whole tile in full.
-template <bool Track>
-inline TSkipping SkippingLowerTriangle(const TKernelModel& model, const double* W, double* compactWeights,
-                                       int32_t* compactAssets, uint64_t* keptBits, int32_t count, TSums& sums)
+// zeros (weight 0 against a covariance of the last row, which is finite). Its phases follow.
+
+// Each portfolio's tau and B.
+struct TKeepBounds {
+    VD Tau[KernelGroups];
+    VD Bound[KernelGroups];
+};
+
+inline TKeepBounds KeepBounds(const TKernelModel& model, const TSums& sums)
 {
-    const int32_t n = model.Count;
     const VD zero = Splat(0.0);
     const VD infinity = Splat(__builtin_inf());
     const VD largestS = Splat(model.LargestCovariance);
-
-    VD tau[KernelGroups], bound[KernelGroups];
+    TKeepBounds bounds;
     for (int g = 0; g < KernelGroups; ++g) {
         const VD diagonal = sums.Var[g];
         const VD twoLargest = sums.Largest[g] + sums.Largest[g];
         VD t = ExponentFloor(diagonal) * Splat(0x1p-56) / (twoLargest * largestS);
         t = t < sums.Largest[g] ? t : sums.Largest[g];  // also where the quotient is infinite or NaN
         t = (diagonal > zero) & (diagonal < infinity) ? t : zero;
-        tau[g] = t;
-        bound[g] = (twoLargest * t) * largestS;
+        bounds.Tau[g] = t;
+        bounds.Bound[g] = (twoLargest * t) * largestS;
     }
+    return bounds;
+}
 
-    // Which assets each portfolio keeps, as bits: word w of lane k at keptBits[w * TileWidth + k].
+// Which assets each portfolio keeps (weight above tau), as bits: word w of lane k at
+// keptBits[w * TileWidth + k].
+inline void MarkKeptAssets(int32_t n, const double* W, const TKeepBounds& bounds, uint64_t* keptBits)
+{
     const int32_t words = (n + 63) / 64;
     for (int32_t word = 0; word < words; ++word) {
         VM bits[KernelGroups];
@@ -298,74 +283,99 @@ inline TSkipping SkippingLowerTriangle(const TKernelModel& model, const double* 
             const double* w = W + std::ptrdiff_t(i) * TileWidth;
             const int64_t bit = int64_t(uint64_t(1) << (i - 64 * word));
             for (int g = 0; g < KernelGroups; ++g)
-                bits[g] |= (VM)(Load(w + g * Lanes) > tau[g]) & bit;
+                bits[g] |= (VM)(Load(w + g * Lanes) > bounds.Tau[g]) & bit;
         }
         for (int g = 0; g < KernelGroups; ++g)
             __builtin_memcpy(keptBits + std::ptrdiff_t(word) * TileWidth + g * Lanes, &bits[g], sizeof bits[g]);
     }
+}
 
-    // The lanes in order of the number of assets kept (ties in lane order), without branches.
-    int32_t keptOf[TileWidth], laneOf[TileWidth], slotOf[TileWidth];
+// The lanes in the order of the number of assets they keep (ties in lane order): lane LaneOf[s]
+// goes to slot s, and slot SlotOf[k] holds lane k; Most[g], the largest count of group g.
+struct TLaneOrder {
+    int32_t KeptOf[TileWidth];
+    int32_t LaneOf[TileWidth];
+    int32_t SlotOf[TileWidth];
+    int32_t Most[KernelGroups];
+};
+
+// Without branches, so that the order costs the same whatever the counts.
+inline void OrderLanes(int32_t n, const uint64_t* keptBits, TLaneOrder& order)
+{
+    const int32_t words = (n + 63) / 64;
     for (int32_t k = 0; k < TileWidth; ++k) {
         int32_t kept = 0;
         for (int32_t word = 0; word < words; ++word)
             kept += __builtin_popcountll(keptBits[std::ptrdiff_t(word) * TileWidth + k]);
-        keptOf[k] = kept;
+        order.KeptOf[k] = kept;
     }
     for (int32_t k = 0; k < TileWidth; ++k) {
         int32_t slot = 0;
         for (int32_t j = 0; j < TileWidth; ++j)
-            slot += int32_t(keptOf[j] < keptOf[k]) + int32_t(keptOf[j] == keptOf[k] && j < k);
-        slotOf[k] = slot;
-        laneOf[slot] = k;
+            slot += int32_t(order.KeptOf[j] < order.KeptOf[k]) + int32_t(order.KeptOf[j] == order.KeptOf[k] && j < k);
+        order.SlotOf[k] = slot;
+        order.LaneOf[slot] = k;
     }
-    int32_t most[KernelGroups];
-    int64_t terms = 0;
-    for (int g = 0; g < KernelGroups; ++g) {
-        most[g] = keptOf[laneOf[g * Lanes + Lanes - 1]];
-        terms += int64_t(most[g]) * (most[g] - 1) / 2;
-    }
-    if (terms * GatheredTermCost >= int64_t(KernelGroups) * n * (n - 1) / 2)
-        return TSkipping::NotWorthIt;
+    for (int g = 0; g < KernelGroups; ++g)
+        order.Most[g] = order.KeptOf[order.LaneOf[g * Lanes + Lanes - 1]];
+}
 
-    // Each portfolio's kept weights and asset numbers, in asset order, in its slot's column;
-    // zeros after its last.
+// Whether the kept terms, each fetched by its asset numbers, cost less than the full sum.
+inline bool WorthSkipping(int32_t n, const TLaneOrder& order)
+{
+    int64_t terms = 0;
+    for (int g = 0; g < KernelGroups; ++g)
+        terms += int64_t(order.Most[g]) * (order.Most[g] - 1) / 2;
+    return terms * GatheredTermCost < int64_t(KernelGroups) * n * (n - 1) / 2;
+}
+
+// Each portfolio's kept weights and asset numbers, in asset order, in its slot's column; zeros
+// after its last, up to its group's largest count.
+inline void CompactKept(int32_t n, const double* W, const TLaneOrder& order, const TKernelScratch& scratch)
+{
+    const int32_t words = (n + 63) / 64;
     for (int32_t slot = 0; slot < TileWidth; ++slot) {
-        const int32_t k = laneOf[slot];
-        double* cw = compactWeights + slot;
-        int32_t* ca = compactAssets + slot;
+        const int32_t k = order.LaneOf[slot];
+        double* cw = scratch.KeptWeights + slot;
+        int32_t* ca = scratch.KeptAssets + slot;
         for (int32_t word = 0; word < words; ++word)
-            for (uint64_t bits = keptBits[std::ptrdiff_t(word) * TileWidth + k]; bits != 0; bits &= bits - 1) {
+            for (uint64_t bits = scratch.KeptBits[std::ptrdiff_t(word) * TileWidth + k]; bits != 0; bits &= bits - 1) {
                 const int32_t i = 64 * word + __builtin_ctzll(bits);
                 *cw = W[std::ptrdiff_t(i) * TileWidth + k];
                 *ca = i;
                 cw += TileWidth;
                 ca += TileWidth;
             }
-        for (int32_t p = keptOf[k]; p < most[slot / Lanes]; ++p, cw += TileWidth, ca += TileWidth) {
+        for (int32_t p = order.KeptOf[k]; p < order.Most[slot / Lanes]; ++p, cw += TileWidth, ca += TileWidth) {
             *cw = 0.0;
             *ca = 0;
         }
     }
+}
 
+// The sums of each slot, and with Track the lowest partial sum each passed through, from the
+// diagonal sums on: the kept terms in the loop's order.
+template <bool Track>
+inline void SumKeptTerms(const TKernelModel& model, const TLaneOrder& order, const TKernelScratch& scratch,
+                         const TSums& sums, double* varOf, double* lowestOf)
+{
     const double* S = model.Covariances;
     const int32_t stride = int32_t(model.CovarianceStride);
-    const double* const lastRow = S + std::ptrdiff_t(n - 1) * stride;
-    double varOf[TileWidth], lowestOf[TileWidth];
+    const double* const lastRow = S + std::ptrdiff_t(model.Count - 1) * stride;
     for (int g = 0; g < KernelGroups; ++g) {
-        VD var = zero;
+        VD var = Splat(0.0);
         for (int l = 0; l < Lanes; ++l) {
-            const int32_t k = laneOf[g * Lanes + l];
+            const int32_t k = order.LaneOf[g * Lanes + l];
             var[l] = sums.Var[k / Lanes][k % Lanes];
         }
         VD lowest = var;
-        const double* cw = compactWeights + g * Lanes;
-        const int32_t* ca = compactAssets + g * Lanes;
-        for (int32_t r = 1; r < most[g]; ++r) {
+        const double* cw = scratch.KeptWeights + g * Lanes;
+        const int32_t* ca = scratch.KeptAssets + g * Lanes;
+        for (int32_t r = 1; r < order.Most[g]; ++r) {
             const VD twoWi = 2.0 * Load(cw + std::ptrdiff_t(r) * TileWidth);
             const double* rows[Lanes];
             for (int l = 0; l < Lanes; ++l)
-                rows[l] = r < keptOf[laneOf[g * Lanes + l]]
+                rows[l] = r < order.KeptOf[order.LaneOf[g * Lanes + l]]
                               ? S + std::ptrdiff_t(ca[std::ptrdiff_t(r) * TileWidth + l]) * stride
                               : lastRow;
             for (int32_t c = 0; c < r; ++c) {
@@ -380,29 +390,58 @@ inline TSkipping SkippingLowerTriangle(const TKernelModel& model, const double* 
             lowestOf[g * Lanes + l] = lowest[l];
         }
     }
+}
 
-    // The check, lane by lane; without negative covariances no partial sum is below the first.
+// The check, lane by lane, back in lane order: every left-out term was absorbed. Puts the sums
+// into sums.Var group by group and stops at the first group where that fails for some portfolio
+// below count (the caller then sums from the diagonal again). Without negative covariances no
+// partial sum is below the first, and lowestOf holds the diagonal sums.
+inline bool AllAbsorbed(const TKeepBounds& bounds, const TLaneOrder& order, const double* varOf, const double* lowestOf,
+                        int32_t count, TSums& sums)
+{
+    const VD zero = Splat(0.0);
+    const VD infinity = Splat(__builtin_inf());
     for (int g = 0; g < KernelGroups; ++g) {
         VD var = zero, lowest = zero;
         for (int l = 0; l < Lanes; ++l) {
-            const int32_t slot = slotOf[g * Lanes + l];
+            const int32_t slot = order.SlotOf[g * Lanes + l];
             var[l] = varOf[slot];
             lowest[l] = lowestOf[slot];
         }
-        const VM sure = (bound[g] == zero) |
-                        ((lowest > zero) & (lowest < infinity) & (bound[g] * Splat(0x1p54) < ExponentFloor(lowest)));
+        const VM sure = (bounds.Bound[g] == zero) | ((lowest > zero) & (lowest < infinity) &
+                                                     (bounds.Bound[g] * Splat(0x1p54) < ExponentFloor(lowest)));
         for (int l = 0; l < Lanes; ++l)
             if (g * Lanes + l < count && sure[l] == 0)
-                return TSkipping::Resum;
+                return false;
         sums.Var[g] = var;
     }
-    return TSkipping::Done;
+    return true;
+}
+
+// The phases in turn. Returns Resum when some portfolio (below count) fails the check: the caller
+// then sums the whole tile in full.
+template <bool Track>
+inline TSkipping SkippingLowerTriangle(const TKernelModel& model, const double* W, const TKernelScratch& scratch,
+                                       int32_t count, TSums& sums)
+{
+    const int32_t n = model.Count;
+    const TKeepBounds bounds = KeepBounds(model, sums);
+    MarkKeptAssets(n, W, bounds, scratch.KeptBits);
+    TLaneOrder order;
+    OrderLanes(n, scratch.KeptBits, order);
+    if (!WorthSkipping(n, order))
+        return TSkipping::NotWorthIt;
+    CompactKept(n, W, order, scratch);
+    double varOf[TileWidth], lowestOf[TileWidth];
+    SumKeptTerms<Track>(model, order, scratch, sums, varOf, lowestOf);
+    return AllAbsorbed(bounds, order, varOf, lowestOf, count, sums) ? TSkipping::Done : TSkipping::Resum;
 }
 
 // Return and variance of the tile's portfolios, each lane's sums exactly the sequential loop's.
-inline void Sums(const TKernelModel& model, const double* W, double* scratch, int32_t count, TSums& sums,
+inline void Sums(const TKernelModel& model, const TKernelScratch& scratch, int32_t count, TSums& sums,
                  TKernelBlock& block)
 {
+    const double* W = scratch.Weights;
     for (int g = 0; g < KernelGroups; ++g)
         sums.Ret[g] = sums.Var[g] = sums.Largest[g] = Splat(0.0);
     if (!model.SkipAbsorbedTerms) {
@@ -414,13 +453,8 @@ inline void Sums(const TKernelModel& model, const double* W, double* scratch, in
     VD diagonal[KernelGroups];
     for (int g = 0; g < KernelGroups; ++g)
         diagonal[g] = sums.Var[g];
-    double* compactWeights = scratch;
-    int32_t* compactAssets = reinterpret_cast<int32_t*>(scratch + std::ptrdiff_t(model.Count) * TileWidth);
-    uint64_t* keptBits = reinterpret_cast<uint64_t*>(scratch + std::ptrdiff_t(model.Count) * TileWidth * 3 / 2);
-    const TSkipping done =
-        model.NegativeCovariances
-            ? SkippingLowerTriangle<true>(model, W, compactWeights, compactAssets, keptBits, count, sums)
-            : SkippingLowerTriangle<false>(model, W, compactWeights, compactAssets, keptBits, count, sums);
+    const TSkipping done = model.NegativeCovariances ? SkippingLowerTriangle<true>(model, W, scratch, count, sums)
+                                                     : SkippingLowerTriangle<false>(model, W, scratch, count, sums);
     if (done == TSkipping::Done) {
         ++block.SkippingTiles;
         return;
@@ -432,12 +466,12 @@ inline void Sums(const TKernelModel& model, const double* W, double* scratch, in
     LowerTriangle(model, W, sums);
 }
 
-// Return, variance, risk, Sharpe ratio and cell of the tile's portfolios, whose weights are in W;
-// the working space after them serves the variance.
-inline void Evaluate(const TKernelModel& model, double* W, int32_t first, int32_t count, VM* ok, TKernelBlock& block)
+// Return, variance, risk, Sharpe ratio and cell of the tile's portfolios, whose weights are in
+// block.Scratch.Weights; the rest of the scratch serves the variance.
+inline void Evaluate(const TKernelModel& model, int32_t first, int32_t count, VM* ok, TKernelBlock& block)
 {
     TSums sums;
-    Sums(model, W, W + std::ptrdiff_t(model.Count) * TileWidth, count, sums, block);
+    Sums(model, block.Scratch, count, sums, block);
     const VD* ret = sums.Ret;
     const VD* var = sums.Var;
 
@@ -478,7 +512,7 @@ inline void Evaluate(const TKernelModel& model, double* W, int32_t first, int32_
 void PELMORA_KERNEL_NAME(const TKernelModel& model, TKernelBlock& block)
 {
     const int32_t n = model.Count;
-    double* const W = block.Scratch;
+    double* const W = block.Scratch.Weights;
     block.FirstHazard = block.Count;
     block.SkippingTiles = block.ResummedTiles = 0;
     for (int32_t first = 0; first < block.Count; first += TileWidth) {
@@ -499,7 +533,7 @@ void PELMORA_KERNEL_NAME(const TKernelModel& model, TKernelBlock& block)
                 for (int32_t k = count; k < TileWidth; ++k)
                     W[std::ptrdiff_t(i) * TileWidth + k] = 0.0;
         }
-        Evaluate(model, W, first, count, ok, block);
+        Evaluate(model, first, count, ok, block);
         for (int32_t k = 0; k < count; ++k)
             if (ok[k / Lanes][k % Lanes] == 0) {
                 block.FirstHazard = first + k;

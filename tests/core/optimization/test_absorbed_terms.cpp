@@ -240,9 +240,7 @@ TEST(FastRefinement, MatchesTheRefinementCallForCall)
         }
         TOptimizationRunState state, fastState;
         const TSimulationKernel kernel = pelmora::DefaultSimulationKernel();
-        TFastRefinement fast(fastGroup, kernel == TSimulationKernel::Avx512 ? RoughVarianceAvx512
-                                        : kernel == TSimulationKernel::Avx2 ? RoughVarianceAvx2
-                                                                            : RoughVarianceSse2);
+        TFastRefinement fast(fastGroup, pelmora::SimulationKernelEntry(kernel).RoughVariance);
         std::string error, fastError;
         for (int call = 0; call < 400 && error.empty(); ++call) {
             pelmora::SetRandomSeed(uint32_t(1000 + call));
@@ -299,9 +297,7 @@ TEST(FastRefinement, LeavesTiesAndHairbreadthWinsToTheLoopsSum)
     const double sharpe = reference->SharpeOptimum, sd = reference->StdDevOptimum;
 
     const TSimulationKernel kernel = pelmora::DefaultSimulationKernel();
-    TFastRefinement fast(*fastStatistics, kernel == TSimulationKernel::Avx512 ? RoughVarianceAvx512
-                                          : kernel == TSimulationKernel::Avx2 ? RoughVarianceAvx2
-                                                                              : RoughVarianceSse2);
+    TFastRefinement fast(*fastStatistics, pelmora::SimulationKernelEntry(kernel).RoughVariance);
     for (const double bestSharpe : {sharpe, std::nextafter(sharpe, 0.0), std::nextafter(sharpe, 1.0)})
         for (const double bestSd : {sd, std::nextafter(sd, 1.0), std::nextafter(sd, 0.0)}) {
             reset(*reference, bestSharpe, bestSd);

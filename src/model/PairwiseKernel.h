@@ -1,0 +1,52 @@
+#pragma once
+// The sums of the pairwise statistics (PairwiseStatistics.h), many pairs at once: one pair in
+// each lane of a vector register, so that every sum is added in observation order exactly as
+// one pair's plain loop adds it, with no fused multiply-add.
+//
+// One version per instruction set, each in a file of its own built for that set
+// (PairwiseKernelSse2.cpp, PairwiseKernelAvx2.cpp, PairwiseKernelAvx512.cpp), chosen at run time
+// as the simulation kernels are (optimization/core/SimulationKernel.h gives the rule). This
+// header holds plain data only, so that it can be read by files built for different processors.
+#include <cstddef>
+#include <cstdint>
+
+namespace pelmora {
+
+// Partners whose sums one call takes side by side: a panel holds the values of PairwiseTile
+// series, observation after observation (value of series p at observation t at [t * PairwiseTile
+// + p]).
+constexpr int32_t PairwiseTile = 8;
+
+// Adds to sums[r][i * PairwiseTile + p], for each of `rows` rows, each of `panels` panels (panel i
+// at panel + i * panelStride) and each partner p of the panel, the products
+// rowValues[r][t * rowStride] * panel[i * panelStride + t * PairwiseTile + p] for t = 0 ...
+// count - 1, in that order. A few rows at a time go past every panel, so that their values stay
+// at hand while the panels stream by.
+using TCrossSumsFunction = void (*)(const double* const* rowValues, int32_t rowStride, int32_t rows,
+                                    const double* panel, std::ptrdiff_t panelStride, int32_t panels, int32_t count,
+                                    double* const* sums);
+
+// The sums of the pairs of one series with gaps (NaN where a value is missing) and the panel's
+// series, over observations 0 ... count - 1 at which both have a value, as one pair's plain loop
+// takes them: Present, the number of such observations; SumJ, SumK, the sums of the row's and
+// the partner's values; then, around the pairwise means SumJ / Present and SumK / Present, Sjj,
+// Skk and Sjk, the sums of squared and crossed deviations. Lanes whose pairwise sample has fewer
+// than two observations or an infinite sum have undefined deviation sums.
+struct TGapSums {
+    double Present[PairwiseTile];
+    double SumJ[PairwiseTile], SumK[PairwiseTile];
+    double Sjj[PairwiseTile], Skk[PairwiseTile], Sjk[PairwiseTile];
+};
+using TGapSumsFunction = void (*)(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);
+
+void PairwiseCrossSumsSse2(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
+                           std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums);
+void PairwiseCrossSumsAvx2(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
+                           std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums);
+void PairwiseCrossSumsAvx512(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
+                             std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums);
+void PairwiseGapSumsSse2(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);
+void PairwiseGapSumsAvx2(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);
+void PairwiseGapSumsAvx512(const double* rowValues, const double* panel, int32_t count, TGapSums& sums);
+
+}  // namespace pelmora
