@@ -13,12 +13,14 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
 #include "app/CommandBar.h"
 #include "app/SettingsAtExit.h"
 #include "app/frm_about.h"
+#include "import/core/ImportMemory.h"
 #include "import/core/ImportProcedure.h"
 #include "import/window/GuiImportHost.h"
 #include "model/BasicParams.h"
@@ -26,6 +28,7 @@
 #include "optimization/window/frm_optimization.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DialogSeam.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/HelpSystem.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/SimulationGuard.h"
@@ -86,10 +89,9 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
     FImportHost = std::make_unique<TGuiImportHost>(
         this, [this](const QString& text) { SetStatusText(text); },
         [this](const QSize& outer) {
-            // The worksheet dialog is a top-level window: its place counts from the screen's corner.
-            const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-            const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-            return origin + ChildWindowPlace(outer);
+            // The worksheet dialog is a top-level window: centred on the main window wherever that
+            // is on the screen, below the ribbon as a child window would be.
+            return mapToGlobal(QPoint(0, 0)) + ChildWindowPlace(outer);
         });
 
     FImportHost->KeepLastFolderIn(&Parameters().FLastWorkbookFolder);
@@ -193,6 +195,9 @@ void TfrmMain::actClearAllDataExecute()
         sub->close();  // a window that refuses stays open
     AssetGroup().Clear();
     SetStatusText(QStringLiteral("No data"));
+    // Once the closed windows (and the data browsers' snapshots) are gone too, the memory the data
+    // took goes back to the system.
+    QTimer::singleShot(0, this, [] { ReturnFreedMemory(); });
 }
 
 void TfrmMain::act_LoadXLSDataExecute()
@@ -287,6 +292,7 @@ void TfrmMain::WorkbookImported(TImportResult result)
 {
     if (result != TImportResult::Imported)
         return;
+    SetWorkbookFolder(QFileInfo(QString::fromStdString(AssetGroup().FReadFromFile)).absolutePath());
     for (QMdiSubWindow* sub : FMdiArea->subWindowList())
         if (auto* optimization = qobject_cast<TfrmOptimization*>(sub->widget()))
             optimization->WorkbookReplaced();
