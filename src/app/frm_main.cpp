@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -21,6 +22,7 @@
 #include "app/SettingsAtExit.h"
 #include "app/frm_about.h"
 #include "backtest/window/frm_backtest.h"
+#include "import/core/ImportMemory.h"
 #include "import/core/ImportProcedure.h"
 #include "import/core/WorkbookReader.h"
 #include "import/window/GuiImportHost.h"
@@ -30,6 +32,7 @@
 #include "optimization/window/frm_optimization.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DialogSeam.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/HelpSystem.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/SimulationGuard.h"
@@ -114,10 +117,9 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
     FImportHost = std::make_unique<TGuiImportHost>(
         this, [this](const QString& text) { SetStatusText(text); },
         [this](const QSize& outer) {
-            // The worksheet dialog is a top-level window: its place counts from the screen's corner.
-            const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-            const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-            return origin + ChildWindowPlace(outer);
+            // The worksheet dialog is a top-level window: centred on the main window wherever that
+            // is on the screen, below the ribbon as a child window would be.
+            return mapToGlobal(QPoint(0, 0)) + ChildWindowPlace(outer);
         });
 
     FImportHost->KeepLastFolderIn(&Parameters().FLastWorkbookFolder);
@@ -233,6 +235,9 @@ void TfrmMain::actClearAllDataExecute()
     AssetGroup().Clear();
     SetStatusText(QStringLiteral("No data"));
     UpdateDataHealthIndicator();
+    // Once the closed windows (and the data browsers' snapshots) are gone too, the memory the data
+    // took goes back to the system.
+    QTimer::singleShot(0, this, [] { ReturnFreedMemory(); });
 }
 
 void TfrmMain::act_LoadXLSDataExecute()
@@ -344,6 +349,7 @@ void TfrmMain::WorkbookImported(TImportResult result)
     if (result != TImportResult::Imported)
         return;
     UpdateDataHealthIndicator();
+    SetWorkbookFolder(QFileInfo(QString::fromStdString(AssetGroup().FReadFromFile)).absolutePath());
     for (QMdiSubWindow* sub : FMdiArea->subWindowList())
         if (auto* optimization = qobject_cast<TfrmOptimization*>(sub->widget()))
             optimization->WorkbookReplaced();

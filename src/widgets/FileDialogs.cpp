@@ -30,8 +30,15 @@ struct TFileType {
     QStringList Extensions;
 };
 
-// Where the save dialogs open: the folder of the file saved last in this session.
+// Where the save dialogs open: the folder of the file saved last in this session, else the
+// folder of the workbook loaded.
 QString& LastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString& WorkbookFolder()
 {
     static QString folder;
     return folder;
@@ -60,8 +67,7 @@ std::optional<TSaveChoice> AskSaveFile(QWidget* owner, const QString& caption, c
             if (type.Filter == filter)
                 dialog.setDefaultSuffix(type.Extensions.front());
     });
-    const QString folder = LastSaveFolder();
-    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+    dialog.setDirectory(SaveDialogFolder());
     dialog.selectFile(baseName + QLatin1Char('.') + types.front().Extensions.front());
     const std::optional<QString> file = ChooseFileIn(dialog);
     if (!file)
@@ -106,6 +112,22 @@ QString WriteBytes(QIODevice& out, const QByteArray& bytes)
 }
 
 }  // namespace
+
+void SetWorkbookFolder(const QString& folder) { WorkbookFolder() = folder; }
+
+void ResetSaveFolders()
+{
+    LastSaveFolder().clear();
+    WorkbookFolder().clear();
+}
+
+QString SaveDialogFolder()
+{
+    for (const QString& folder : {LastSaveFolder(), WorkbookFolder()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
+}
 
 void SizeFileDialog(QFileDialog& dialog)
 {

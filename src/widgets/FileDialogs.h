@@ -25,6 +25,14 @@ void SizeFileDialog(QFileDialog& dialog);
 // dialog was cancelled.
 std::optional<QString> ChooseFileIn(QFileDialog& dialog);
 
+// Where the save dialogs start: the folder a file was saved to last, else the folder of the
+// workbook loaded (set after each import), else the home folder. An empty folder forgets it.
+void SetWorkbookFolder(const QString& folder);
+// Forgets both folders, as at the program's start.
+void ResetSaveFolders();
+// The folder the next save dialog starts in.
+QString SaveDialogFolder();
+
 // The caption of the commands and of their dialogs.
 inline constexpr const char* SaveChartCaption = "Save chart as";
 inline constexpr const char* SaveTableCaption = "Save table as";

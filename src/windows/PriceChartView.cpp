@@ -16,8 +16,10 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/NumberFormat.h"
+#include "windows/core/NiceScale.h"
 
 namespace pelmora {
 
@@ -31,6 +33,45 @@ constexpr int ZoomAnimationMilliseconds = 250;
 
 // A drag shorter than this is a click, not a zoom gesture.
 constexpr int DragThreshold = 3;
+
+// The most intervals between the value axis's ticks, and the most ticks of the date axis.
+constexpr int ValueIntervals = 6;
+constexpr int MostDateTicks = 7;
+
+// The runs of points between missing prices (NaN), each in the order given.
+QList<QList<QPointF>> RunsBetweenGaps(const QList<QPointF>& points)
+{
+    QList<QList<QPointF>> runs;
+    QList<QPointF> run;
+    for (const QPointF& p : points) {
+        if (std::isnan(p.y())) {
+            if (!run.isEmpty())
+                runs.append(std::exchange(run, {}));
+            continue;
+        }
+        run.append(p);
+    }
+    if (!run.isEmpty())
+        runs.append(run);
+    return runs;
+}
+
+// The labels of a date axis over [first, last] with `ticks` evenly spaced ticks, as the axis
+// places them.
+QStringList DateLabels(qint64 first, qint64 last, int ticks, const QString& format)
+{
+    QStringList labels;
+    const double delta = double(last - first) / (ticks - 1);
+    for (int i = 0; i < ticks; ++i)
+        labels << QDateTime::fromMSecsSinceEpoch(qint64(std::llround(double(first) + i * delta))).toString(format);
+    return labels;
+}
+
+bool AllDifferent(QStringList labels)
+{
+    labels.sort();
+    return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
+}
 
 // The new range [first, last] of one axis zoomed by `factor` about the value at `fraction` of the
 // current range [first, last], kept inside the whole range [fullFirst, fullLast].
@@ -74,27 +115,49 @@ TPriceChartView::TPriceChartView(QWidget* parent)
     c->setTitleFont(titleFont);
     c->setTitleBrush(Qt::black);
 
-    QPen pen(LineColor());
-    pen.setWidth(1);
-    FSeries->setPen(pen);
-    FSeries->setPointsVisible(false);
-    FSeries->setPointLabelsVisible(false);
-    c->addSeries(FSeries);
-
     FAxisX->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    FAxisX->setTickCount(7);
+    FAxisX->setTickCount(MostDateTicks);
     FAxisY->setLabelFormat(QStringLiteral("%.2f"));
+    FAxisY->setTickType(QValueAxis::TicksDynamic);
+    FAxisY->setTickAnchor(0.0);
     c->addAxis(FAxisX, Qt::AlignBottom);
     c->addAxis(FAxisY, Qt::AlignLeft);
+    c->addSeries(FSeries);
     FSeries->attachAxis(FAxisX);
     FSeries->attachAxis(FAxisY);
+    connect(FAxisY, &QValueAxis::rangeChanged, this, [this] { UpdateValueTicks(); });
+    connect(FAxisX, &QDateTimeAxis::rangeChanged, this, [this] { UpdateDateTicks(); });
 
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::RectangleRubberBand);
     setFocusPolicy(Qt::ClickFocus);  // Home and Escape after a zoom
-    connect(FSeries, &QLineSeries::hovered, this,
+    StyleSegment(FSeries);
+}
+
+void TPriceChartView::StyleSegment(QLineSeries* segment)
+{
+    QPen pen(LineColor());
+    pen.setWidth(1);
+    segment->setPen(pen);
+    segment->setColor(LineColor());
+    segment->setPointsVisible(false);
+    segment->setPointLabelsVisible(false);
+    segment->setMarkerSize(3);
+    connect(segment, &QLineSeries::hovered, this,
             [this](const QPointF& point, bool state) { ShowPointHint(point, state); });
 }
+
+QLineSeries* TPriceChartView::NewSegment()
+{
+    auto* segment = new QLineSeries;
+    chart()->addSeries(segment);
+    segment->attachAxis(FAxisX);
+    segment->attachAxis(FAxisY);
+    StyleSegment(segment);
+    return segment;
+}
+
+QList<QLineSeries*> TPriceChartView::Segments() const { return QList<QLineSeries*>{FSeries} + FMoreSegments; }
 
 QString TPriceChartView::Title() const { return chart()->title(); }
 void TPriceChartView::SetTitle(const QString& title) { chart()->setTitle(title); }
@@ -103,10 +166,26 @@ void TPriceChartView::SetPoints(const QList<QPointF>& points)
 {
     // Another series takes the place of the old one at once; only zooming is animated.
     chart()->setAnimationOptions(QChart::NoAnimation);
-    FSeries->replace(points);
+    for (QLineSeries* segment : std::exchange(FMoreSegments, {})) {
+        chart()->removeSeries(segment);
+        delete segment;
+    }
+    // One line series for each run of prices between gaps; a price alone between two gaps shows
+    // as a dot.
+    const QList<QList<QPointF>> runs = RunsBetweenGaps(points);
+    for (qsizetype i = 0; i < std::max<qsizetype>(runs.size(), 1); ++i) {
+        QLineSeries* segment = i == 0 ? FSeries : NewSegment();
+        const QList<QPointF> run = runs.value(i);
+        segment->replace(run);
+        segment->setPointsVisible(run.size() == 1);
+        if (i > 0)
+            FMoreSegments.append(segment);
+    }
     ResetZoom();
     if (points.size() <= AnimatedZoomPointLimit)
-        chart()->setAnimationOptions(QChart::SeriesAnimations | QChart::GridAxisAnimations);
+        // Only the line moves: the value axis places its ticks on round numbers itself, and the
+        // charts library's axis animation does not follow a changing number of such ticks.
+        chart()->setAnimationOptions(QChart::SeriesAnimations);
 }
 
 void TPriceChartView::ResetZoom()
@@ -145,7 +224,9 @@ void TPriceChartView::ZoomAbout(QPointF position, double factor)
 
 void TPriceChartView::FitAxes()
 {
-    const QList<QPointF> points = FSeries->points();
+    QList<QPointF> points;
+    for (const QLineSeries* segment : Segments())
+        points += segment->points();
     if (points.isEmpty()) {
         FAxisX->setRange(QDateTime::currentDateTime().addDays(-1), QDateTime::currentDateTime());
         FAxisY->setRange(0, 1);
@@ -160,21 +241,47 @@ void TPriceChartView::FitAxes()
         minY = std::min(minY, p.y());
         maxY = std::max(maxY, p.y());
     }
-    if (minY == maxY) {
-        minY -= 1.0;
-        maxY += 1.0;
-    }
+    // The same round range for the same series every time: at the first view and after any
+    // zoom was undone.
+    const TNiceScale scale = NiceScale(minY, maxY, ValueIntervals);
     const qint64 first = qint64(points.front().x());
     qint64 last = qint64(points.back().x());
     if (last <= first)
         last = first + 86400000;
     FAxisX->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
-    FAxisY->setRange(minY, maxY);
-    FAxisY->applyNiceNumbers();
+    FAxisY->setRange(scale.Min, scale.Max);
     FFullFirst = FAxisX->min().toMSecsSinceEpoch();
     FFullLast = FAxisX->max().toMSecsSinceEpoch();
     FFullMinY = FAxisY->min();
     FFullMaxY = FAxisY->max();
+}
+
+void TPriceChartView::UpdateValueTicks()
+{
+    const double step = NiceStep(FAxisY->max() - FAxisY->min(), ValueIntervals);
+    FAxisY->setTickInterval(step);
+    // Two decimals as the prices grid shows them, more where the step needs them.
+    FAxisY->setLabelFormat(QStringLiteral("%.%1f").arg(std::max(2, StepDecimals(step))));
+}
+
+void TPriceChartView::UpdateDateTicks()
+{
+    // As many ticks as there are dates to tell apart (a five-day series shows five dates, not
+    // seven with repeats); a range within one day shows the time of day.
+    const qint64 first = FAxisX->min().toMSecsSinceEpoch();
+    const qint64 last = FAxisX->max().toMSecsSinceEpoch();
+    for (const QString& format :
+         {QLocale().dateFormat(QLocale::ShortFormat), QLocale().dateTimeFormat(QLocale::ShortFormat)}) {
+        for (int ticks = MostDateTicks; ticks >= 2; --ticks) {
+            if (AllDifferent(DateLabels(first, last, ticks, format))) {
+                FAxisX->setFormat(format);
+                FAxisX->setTickCount(ticks);
+                return;
+            }
+        }
+    }
+    FAxisX->setFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
+    FAxisX->setTickCount(2);
 }
 
 void TPriceChartView::ShowPointHint(const QPointF& point, bool state)

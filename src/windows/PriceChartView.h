@@ -6,8 +6,10 @@
 // Home and Escape show the whole series again. The right button opens the context menu. Zooming
 // is animated for series of up to AnimatedZoomPointLimit points.
 //
-// The axes' numbers and dates follow the user's locale. Hovering over the line shows the date
-// and price.
+// The axes' numbers and dates follow the user's locale. The value axis has its ticks on round
+// numbers (the whole series widened to them, a zoomed view at round steps inside it), the date
+// axis as many ticks as it has different dates to show. A missing price (NaN) leaves a gap in the
+// line. Hovering over the line shows the date and price.
 #include <QChartView>
 #include <QList>
 #include <QPointF>
@@ -28,11 +30,14 @@ public:
 
     explicit TPriceChartView(QWidget* parent = nullptr);
 
+    // The line; where prices are missing, the part before the first gap (Segments() has all).
     QLineSeries* Series() const { return FSeries; }
+    // The parts of the line between gaps, in date order; Series() is the first.
+    QList<QLineSeries*> Segments() const;
     QString Title() const;
     void SetTitle(const QString& title);
-    // Replaces the whole series: x in milliseconds since the epoch, ascending; then shows the
-    // whole series (undoing any zoom).
+    // Replaces the whole series: x in milliseconds since the epoch, ascending, y NaN where the
+    // price is missing (a gap in the line); then shows the whole series (undoing any zoom).
     void SetPoints(const QList<QPointF>& points);
     // Shows the whole series.
     void ResetZoom();
@@ -57,8 +62,14 @@ protected:
 private:
     void ShowPointHint(const QPointF& point, bool state);
     void FitAxes();
+    void StyleSegment(QLineSeries* segment);
+    QLineSeries* NewSegment();
+    // Round value ticks for the range shown; date ticks that show each date once.
+    void UpdateValueTicks();
+    void UpdateDateTicks();
 
     QLineSeries* FSeries;
+    QList<QLineSeries*> FMoreSegments;  // the parts after gaps
     QDateTimeAxis* FAxisX;
     QValueAxis* FAxisY;
     // The whole series: the axes' ranges when nothing is zoomed.

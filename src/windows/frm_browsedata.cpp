@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/AssetGroup.h"
 #include "widgets/ControlAnchors.h"
@@ -131,6 +132,14 @@ void TfrmBrowseData::BuildControls()
     Copypriceschart1 = popup_Browse->addAction(QStringLiteral("Copy &prices chart"));
     Copypriceschart1->setObjectName(QStringLiteral("Copypriceschart1"));
     connect(Copypriceschart1, &QAction::triggered, this, &TfrmBrowseData::Copypriceschart1Click);
+    // Undoes a zoom, as Home, Escape or a double click on the chart do.
+    Showwholeseries1 = popup_Browse->addAction(QStringLiteral("Show &whole series"));
+    Showwholeseries1->setObjectName(QStringLiteral("Showwholeseries1"));
+    Showwholeseries1->setShortcut(QKeySequence(Qt::Key_Home));
+    Showwholeseries1->setShortcutContext(Qt::WidgetShortcut);  // the chart takes Home itself
+    connect(Showwholeseries1, &QAction::triggered, chart_Prices, &TPriceChartView::ResetZoom);
+    connect(popup_Browse, &QMenu::aboutToShow, this,
+            [this] { Showwholeseries1->setEnabled(chart_Prices->IsZoomed()); });
     Savechartas1 = popup_Browse->addAction(QString::fromUtf8("Save chart &as\u2026"));
     Savechartas1->setObjectName(QStringLiteral("Savechartas1"));
     connect(Savechartas1, &QAction::triggered, this, &TfrmBrowseData::Savechartas1Click);
@@ -301,10 +310,11 @@ void TfrmBrowseData::list_AssetsInPricesChange()
     for (std::size_t t = 0; t < count; ++t) {
         const double price = prices[t];
         const QDateTime when = DayNumberToDateTime(FData->Dates[t]);
-        // A missing price or date has no place on the chart; the line joins its neighbours.
-        if (!when.isValid() || !std::isfinite(price))
+        // A missing date has no place on the chart; a missing price leaves a gap in the line.
+        if (!when.isValid())
             continue;
-        points.append(QPointF(double(when.toMSecsSinceEpoch()), price));
+        points.append(QPointF(double(when.toMSecsSinceEpoch()),
+                              std::isfinite(price) ? price : std::numeric_limits<double>::quiet_NaN()));
     }
     std::stable_sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     chart_Prices->SetPoints(points);
@@ -332,7 +342,8 @@ void TfrmBrowseData::Savetableas1Click()
     const QString name = model == FReturnsModel        ? QStringLiteral("returns")
                          : model == FCorrelationsModel ? QStringLiteral("correlations")
                                                        : QStringLiteral("prices");
-    SaveTableAs(this, name, [model](TDelimitedTextFormat format) { return model->GridAsText(format); });
+    // The file holds the data (full precision, ISO dates), the clipboard the texts shown.
+    SaveTableAs(this, name, [model](TDelimitedTextFormat format) { return model->DataText(format); });
 }
 
 void TfrmBrowseData::Copypricesmatrix1Click() { PutTextOnClipboard(FPricesModel->GridText()); }

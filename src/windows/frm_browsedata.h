@@ -100,6 +100,7 @@ private:
     QAction* Copypricesmatrix1 = nullptr;
     QAction* Copyreturnsmatrix1 = nullptr;
     QAction* Copyreturncorrelations1 = nullptr;
+    QAction* Showwholeseries1 = nullptr;
     QAction* Savechartas1 = nullptr;
     QAction* Savetableas1 = nullptr;
     TBrowseGridView* FMenuGrid = nullptr;  // the grid the grid menu was opened on

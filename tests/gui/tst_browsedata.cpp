@@ -15,10 +15,12 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QRubberBand>
+#include <QSet>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +32,7 @@
 #include "widgets/ElidedLabel.h"
 #include "windows/BrowseGridModel.h"
 #include "windows/BrowseGridView.h"
+#include "windows/BrowseSnapshot.h"
 #include "windows/PriceChartView.h"
 #include "windows/frm_browsedata.h"
 
@@ -66,9 +69,14 @@ private slots:
     void chartZoomCanBeUndone();
     void zoomIsAnimatedForSeriesThatStaySmooth();
     void chartAxesFollowTheLocale();
+    void chartTicksAreRoundAndTheWholeViewComesBack();
+    void shortSeriesShowsEachDateOnce();
+    void chartMenuShowsTheWholeSeries();
+    void missingPricesLeaveAGap();
     void opensCentredBelowTheRibbon();
     void noteLabelIsCutAtAWord();
     void largeDataOpensLazily();
+    void snapshotSharesTheCorrelationsWithoutACopy();
     void screenshots();
 };
 
@@ -462,7 +470,8 @@ void TestBrowseData::zoomIsAnimatedForSeriesThatStaySmooth()
     points.resize(TPriceChartView::AnimatedZoomPointLimit);
     w.Chart()->SetPoints(points);
     QVERIFY(w.Chart()->chart()->animationOptions().testFlag(QChart::SeriesAnimations));
-    QVERIFY(w.Chart()->chart()->animationOptions().testFlag(QChart::GridAxisAnimations));
+    // The axes jump to their round ticks; only the line is animated.
+    QVERIFY(!w.Chart()->chart()->animationOptions().testFlag(QChart::GridAxisAnimations));
 }
 
 void TestBrowseData::chartAxesFollowTheLocale()
@@ -492,6 +501,154 @@ void TestBrowseData::chartAxesFollowTheLocale()
     pelmora::SetFormatSettings(pelmora::TFormatSettings::English());
 }
 
+namespace {
+// The value axis's labels as numbers (two decimals or more, English), in order.
+QList<double> ValueLabels(TPriceChartView* view)
+{
+    QList<double> values;
+    for (const QString& label :
+         AxisLabels(view).filter(QRegularExpression(QStringLiteral("^-?\\d+(,\\d{3})*\\.\\d{2,}$")))) {
+        QString plain = label;
+        values << plain.remove(u',').toDouble();
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// True when every value is a whole multiple of one step of 1, 2 or 5 times a power of ten.
+bool OnRoundSteps(const QList<double>& values)
+{
+    if (values.size() < 2)
+        return false;
+    const double step = values[1] - values[0];
+    const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double factor = step / power;
+    if (std::abs(factor - 1) > 1e-6 && std::abs(factor - 2) > 1e-6 && std::abs(factor - 5) > 1e-6)
+        return false;
+    for (double v : values)
+        if (std::abs(v / step - std::round(v / step)) > 1e-6)
+            return false;
+    return true;
+}
+}  // namespace
+
+// The whole series shows on round numbers (20 to 80 for prices from 21.3 to 78.9), zoomed views
+// tick at round steps, and undoing a zoom brings back exactly the first view.
+void TestBrowseData::chartTicksAreRoundAndTheWholeViewComesBack()
+{
+    TAssetGroup group;
+    pelmora::test::FillAssetGroup(group, {"A"}, {40910, 40911, 40912, 40913, 40914, 40915},
+                                  {{21.3, 35.7, 78.9, 52.4, 44.1, 60.2}});
+    TfrmBrowseData w(group);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TPriceChartView* view = w.Chart();
+    QTest::qWait(2 * view->chart()->animationDuration());
+    const TRanges whole = Ranges(view);
+    QCOMPARE(whole.Bottom, 20.0);
+    QCOMPARE(whole.Top, 80.0);
+    const QList<double> first = ValueLabels(view);
+    QVERIFY2(OnRoundSteps(first), qPrintable(AxisLabels(view).join(u' ')));
+    QCOMPARE(first.front(), 20.0);
+    QVERIFY(first.back() >= 70.0);
+
+    for (int i = 0; i < 3; ++i) {
+        Drag(view, PlotPoint(view, 0.13 + 0.1 * i, 0.21), PlotPoint(view, 0.71, 0.67 - 0.1 * i));
+        QTest::qWait(2 * view->chart()->animationDuration());
+        QVERIFY(view->IsZoomed());
+        const QList<double> zoomed = ValueLabels(view);
+        QVERIFY2(OnRoundSteps(zoomed), qPrintable(AxisLabels(view).join(u' ')));
+    }
+    view->ResetZoom();
+    QTest::qWait(2 * view->chart()->animationDuration());
+    const TRanges again = Ranges(view);
+    QCOMPARE(again.Bottom, whole.Bottom);
+    QCOMPARE(again.Top, whole.Top);
+    QCOMPARE(again.First, whole.First);
+    QCOMPARE(again.Last, whole.Last);
+    QCOMPARE(ValueLabels(view), first);
+}
+
+// Five days of prices show five different dates on the time axis, never one date twice.
+void TestBrowseData::shortSeriesShowsEachDateOnce()
+{
+    for (int days : {2, 3, 5, 8, 40}) {
+        TAssetGroup group;
+        std::vector<double> dates, prices;
+        for (int d = 0; d < days; ++d) {
+            dates.push_back(43831 + d);
+            prices.push_back(10 + d % 3);
+        }
+        pelmora::test::FillAssetGroup(group, {"A"}, dates, {prices});
+        TfrmBrowseData w(group);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(2 * w.Chart()->chart()->animationDuration());
+        QStringList dateTexts;
+        for (int d = -1; d <= days; ++d)
+            dateTexts << ShortDate(43831 + d);
+        QStringList labels;
+        for (const QString& label : AxisLabels(w.Chart()))
+            if (dateTexts.contains(label))
+                labels << label;
+        QVERIFY2(labels.size() >= std::min(days, 2), qPrintable(AxisLabels(w.Chart()).join(u' ')));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        if (days <= 7) {
+            QCOMPARE(labels.size(), days);
+        }
+    }
+}
+
+// The chart's menu undoes a zoom with "Show whole series" (Home).
+void TestBrowseData::chartMenuShowsTheWholeSeries()
+{
+    TAssetGroup group;
+    pelmora::test::FillRandomWalk(group, 1, 200, 4);
+    TfrmBrowseData w(group);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* whole = w.findChild<QAction*>(QStringLiteral("Showwholeseries1"));
+    QVERIFY(whole && w.ChartMenu()->actions().contains(whole));
+    QCOMPARE(whole->text(), QStringLiteral("Show &whole series"));
+    QCOMPARE(whole->shortcut(), QKeySequence(Qt::Key_Home));
+    const TRanges first = Ranges(w.Chart());
+    Drag(w.Chart(), PlotPoint(w.Chart(), 0.2, 0.2), PlotPoint(w.Chart(), 0.6, 0.6));
+    QVERIFY(w.Chart()->IsZoomed());
+    emit w.ChartMenu()->aboutToShow();
+    QVERIFY(whole->isEnabled());
+    whole->trigger();
+    QVERIFY(!w.Chart()->IsZoomed());
+    QCOMPARE(Ranges(w.Chart()).Bottom, first.Bottom);
+    emit w.ChartMenu()->aboutToShow();
+    QVERIFY(!whole->isEnabled());
+}
+
+// A missing price is a gap in the line, never a price of 0; a price alone between two gaps is a
+// dot.
+void TestBrowseData::missingPricesLeaveAGap()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TAssetGroup group;
+    pelmora::test::FillAssetGroup(group, {"Listed later"}, {40910, 40911, 40912, 40913, 40914, 40915, 40916, 40917},
+                                  {{nan, nan, 50, 51, nan, 52, nan, 54}});
+    TfrmBrowseData w(group);
+    w.show();
+    const QList<QLineSeries*> segments = w.Chart()->Segments();
+    QCOMPARE(segments.size(), 3);
+    QCOMPARE(segments[0], w.Chart()->Series());
+    QCOMPARE(segments[0]->count(), 2);
+    QCOMPARE(segments[1]->count(), 1);
+    QCOMPARE(segments[2]->count(), 1);
+    QVERIFY(!segments[0]->pointsVisible());
+    QVERIFY(segments[1]->pointsVisible());
+    for (QLineSeries* segment : segments) {
+        QCOMPARE(segment->pen().color(), QColor(255, 0, 0));
+        for (const QPointF& p : segment->points())
+            QVERIFY(p.y() >= 50);
+    }
+    QVERIFY(Ranges(w.Chart()).Bottom >= 40);  // no line down to 0
+}
+
 void TestBrowseData::opensCentredBelowTheRibbon()
 {
     TAssetGroup group;
@@ -516,6 +673,30 @@ void TestBrowseData::noteLabelIsCutAtAWord()
     const int width = metrics.horizontalAdvance(QStringLiteral("Note: Correlations ar"));
     const QString shown = TWordElidedLabel::ElidedText(note, metrics, width);
     QCOMPARE(shown, QStringLiteral("Note: Correlations…"));
+}
+
+// The browser's snapshot shares the group's correlation matrix (N x N doubles) instead of copying
+// it, and keeps it when the group is cleared or replaced.
+void TestBrowseData::snapshotSharesTheCorrelationsWithoutACopy()
+{
+    TAssetGroup group;
+    FillTwoAssets(group);
+    TfrmBrowseData w(group);
+    w.show();
+    const auto snapshot = pelmora::TakeBrowseSnapshot(group);
+    QCOMPARE(snapshot->Correlations.get(), group.FCorrelations.SharedElements().get());
+    const QString shown = w.CorrelationsModel()->GridText();
+    QVERIFY(shown.contains(QStringLiteral("1.0000")));
+
+    TAssetGroup next;
+    pelmora::test::FillAssetGroup(next, {"X", "Y", "Z"}, Days, {{1, 2, 3}, {3, 1, 2}, {2, 2, 1}});
+    group.TakeLoadedDataFrom(next);
+    QCOMPARE(w.CorrelationsModel()->GridText(), shown);
+    group.Clear();
+    QCOMPARE(w.CorrelationsModel()->GridText(), shown);
+    double value = 0;
+    QVERIFY(snapshot->Correlation(0, 1, value));
+    QVERIFY(!snapshot->Correlation(2, 0, value));
 }
 
 void TestBrowseData::largeDataOpensLazily()

@@ -11,10 +11,12 @@
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
+#include <cstring>
 #include <fstream>
 
 #include "app/StartUp.h"
 #include "app/frm_main.h"
+#include "import/core/ImportProcedure.h"
 #include "import/window/GuiImportHost.h"
 #include "model/AssetGroup.h"
 #include "model/BasicParams.h"
@@ -132,6 +134,62 @@ private slots:
         // The open dialog proposes it next time, and its folder is remembered.
         QCOMPARE(window->ImportHost().LastFileName(), file);
         QCOMPARE(QString::fromStdString(Parameters().FLastWorkbookFolder) + QLatin1Char('/'), FixtureDir);
+    }
+
+    // A folder named on the command line is said to be one, not "no Excel workbook".
+    void commandLineFolderIsSaidToBeAFolder()
+    {
+        const std::filesystem::path folder = FFolder.Path() / "prices.xlsx";
+        std::filesystem::create_directories(folder);
+        TDialogScript dialogs;
+        dialogs.Then(AcceptAgreement());
+        TMessageBoxRecorder boxes;
+        std::unique_ptr<TfrmMain> window =
+            StartPelmora(FFolder.Path() / "Pelmora.ini", QString::fromStdString(folder.string()));
+        QVERIFY(window);
+        QTRY_COMPARE(boxes.Boxes().size(), size_t(1));
+        QCOMPARE(boxes.Texts()[0],
+                 QString::fromStdString(folder.string()) + QStringLiteral(" is a folder, not a workbook."));
+        QCOMPARE(boxes.Boxes()[0].Caption, QStringLiteral("Import error"));
+        QCOMPARE(AssetGroup().FCount, 0);
+    }
+
+    // The save dialogs start in the workbook's folder, then where a file was saved last.
+    void saveDialogsStartWhereTheLastFileWentElseInTheWorkbooksFolder()
+    {
+        TDialogScript dialogs;
+        dialogs.Then(AcceptAgreement()).Then(ChooseSheet(QStringLiteral("Prices")));
+        TMessageBoxRecorder boxes;
+        std::unique_ptr<TfrmMain> window =
+            StartPelmora(FFolder.Path() / "Pelmora.ini", FixtureDir + QStringLiteral("edge_cases.ods"));
+        QVERIFY(window);
+        QTRY_COMPARE(AssetGroup().FCount, 2);
+        TfrmBrowseData w(AssetGroup());
+        w.show();
+        auto* save = w.findChild<QAction*>(QStringLiteral("Savetableas1"));
+        QStringList started;
+        const TDialogStep note = [&started](QDialog& dialog) {
+            started << static_cast<QFileDialog&>(dialog).directory().absolutePath() + QLatin1Char('/');
+        };
+        dialogs
+            .Then([&](QDialog& dialog) {
+                note(dialog);
+                CancelDialog()(dialog);
+            })
+            .Then([&](QDialog& dialog) {
+                note(dialog);
+                SaveAs(QStringLiteral("Save table as"), TableTypes, 0, Temp(QStringLiteral("first.csv")))(dialog);
+            })
+            .Then([&](QDialog& dialog) {
+                note(dialog);
+                CancelDialog()(dialog);
+            });
+        save->trigger();
+        save->trigger();
+        save->trigger();
+        QVERIFY(dialogs.AllStepsUsed());
+        const QString temp = QDir(QString::fromStdString(FFolder.Path().string())).absolutePath() + QLatin1Char('/');
+        QCOMPARE(started, (QStringList{FixtureDir, FixtureDir, temp}));
     }
 
     void commandLineFileIsNotImportedWhenTheAgreementIsDeclined()
@@ -344,13 +402,20 @@ private slots:
         std::ofstream((FFolder.Path() / "file").string()) << "a file, not a folder";
         save->trigger();
         QVERIFY(dialogs.AllStepsUsed());
+        // The file holds the data in the order shown: weights and the least standard deviation as
+        // fractions, the Sharpe ratio, all at full precision in the locale's decimal mark.
         const QByteArray csv = ReadFile(Temp(QStringLiteral("table.csv")));
-        QCOMPARE(csv, QByteArray::fromStdString(*ListViewText(ResultsTableColumns(), rows,
-                                                              TDelimitedTextFormat::Csv(TFormatSettings::German()))));
+        QCOMPARE(csv, QByteArray::fromStdString(*ListViewDataText(
+                          ResultsTableColumns(), rows, TDelimitedTextFormat::Csv(TFormatSettings::German()))));
         QVERIFY(csv.startsWith("ID;Asset;Optimum Min StdDev;Optimum Max Sharpe\r\n"));
-        QVERIFY(csv.contains(";1.234,50\r\n"));
+        QVERIFY2(csv.contains("3;Optimum StdDev | Sharpe;0,0123;1234,5\r\n"), csv.constData());
+        QVERIFY2(csv.contains("1;A;0,5;0,125\r\n") || csv.contains(";0,5;0,125\r\n"), csv.constData());
+        QVERIFY(!csv.contains("%"));
         QCOMPARE(ReadFile(Temp(QStringLiteral("table.txt"))),
-                 QByteArray::fromStdString(*w.ResultsList()->TabSeparatedText()));
+                 QByteArray::fromStdString(
+                     *ListViewDataText(ResultsTableColumns(), rows, TDelimitedTextFormat::TabSeparated())));
+        // The clipboard keeps the texts shown.
+        QVERIFY(QString::fromStdString(*w.ResultsList()->TabSeparatedText()).contains(QStringLiteral("50,00%")));
         QCOMPARE(boxes.Boxes().size(), size_t(1));
         QVERIFY2(boxes.Texts()[0].startsWith(
                      QStringLiteral("Cannot write the file %1: ").arg(Temp(QStringLiteral("file/table.csv")))),
@@ -364,8 +429,63 @@ private slots:
         save->trigger();
         QVERIFY(dialogs.AllStepsUsed());
         const QByteArray exact = ReadFile(Temp(QStringLiteral("exact.txt")));
-        QCOMPARE(exact, QByteArray::fromStdString(*w.ExactList()->TabSeparatedText()));
+        QCOMPARE(exact, QByteArray::fromStdString(*ListViewDataText(w.ExactList()->ListModel()->Columns(),
+                                                                    w.ExactList()->ListModel()->Rows(),
+                                                                    TDelimitedTextFormat::TabSeparated())));
         QVERIFY2(exact.startsWith("ID\tAsset\tExact Min StdDev\tExact Max Sharpe"), exact.constData());
+    }
+
+    // A prices grid saved as CSV loads back as the same data: the same prices, dates and
+    // statistics, bit for bit, in a locale with a decimal comma too.
+    void savedPricesGridLoadsBackToTheSameStatistics()
+    {
+        for (const TFormatSettings& fs : {TFormatSettings::English(), TFormatSettings::German()}) {
+            SetFormatSettings(fs);
+            TAssetGroup group;
+            FillRandomWalk(group, 4, 60, 11);
+            TfrmBrowseData w(group);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const QString file = Temp(QStringLiteral("prices-%1.csv").arg(QString::fromStdString(fs.DecimalSeparator)));
+            TDialogScript dialogs;
+            dialogs.Then(SaveAs(QStringLiteral("Save table as"), TableTypes, 0, file));
+            w.PageControl()->setCurrentIndex(1);
+            emit w.PricesGrid()->customContextMenuRequested(QPoint(5, 5));
+            w.GridMenu()->hide();
+            w.findChild<QAction*>(QStringLiteral("Savetableas1"))->trigger();
+            QVERIFY(dialogs.AllStepsUsed());
+
+            struct THost : TImportHost {
+                std::optional<std::string> ChooseFile() override { return std::nullopt; }
+                std::string ChooseWorksheet(const std::vector<std::string>& names) override { return names.front(); }
+                void ShowMessage(const std::string& text, const std::string&, TMessageIcon icon) override
+                {
+                    if (icon != TMessageIcon::Information)
+                        Problem = text;
+                }
+                void SetStatusText(const std::string&) override {}
+                std::string Problem;
+            } host;
+            TAssetGroup loaded;
+            QCOMPARE(ImportPricesFromFile(host, loaded, file.toStdString(), fs), TImportResult::Imported);
+            QCOMPARE(QString::fromStdString(host.Problem), QString());
+            QCOMPARE(loaded.FCount, group.FCount);
+            QCOMPARE(loaded.FDates.FRowCount, group.FDates.FRowCount);
+            const auto same = [](const TRealMatrix& a, const TRealMatrix& b) {
+                return a.FRowCount == b.FRowCount && a.FColumnCount == b.FColumnCount &&
+                       std::memcmp(a.FData[0], b.FData[0],
+                                   sizeof(double) * std::size_t(a.FRowCount) * std::size_t(a.FColumnCount)) == 0;
+            };
+            QVERIFY(same(loaded.FDates, group.FDates));
+            for (int32_t i = 0; i < group.FCount; ++i) {
+                QCOMPARE(loaded.Item(i).FName, group.Item(i).FName);
+                QVERIFY(same(loaded.Item(i).FPrices, group.Item(i).FPrices));
+                QVERIFY(same(loaded.Item(i).FReturns, group.Item(i).FReturns));
+            }
+            QVERIFY(same(loaded.FMeanReturns, group.FMeanReturns));
+            QVERIFY(same(loaded.FCovariances, group.FCovariances));
+            QVERIFY(same(loaded.FCorrelations, group.FCorrelations));
+        }
     }
 
     // The data browser: its chart at the size shown, and the grid whose menu was opened.
@@ -404,10 +524,17 @@ private slots:
         const QByteArray svg = ReadFile(Temp(QStringLiteral("prices.svg")));
         QVERIFY(svg.contains("<svg"));
         QVERIFY(svg.contains("&apos;A&apos; historical prices") || svg.contains("'A' historical prices"));
-        QCOMPARE(ReadFile(Temp(QStringLiteral("returns.csv"))),
-                 QByteArray::fromStdString(w.ReturnsModel()->GridAsText(TDelimitedTextFormat::Csv())));
-        QVERIFY(ReadFile(Temp(QStringLiteral("returns.csv"))).startsWith("Dates\\Returns,A,B\r\n"));
-        QCOMPARE(ReadFile(Temp(QStringLiteral("correlations.tsv"))), w.CorrelationsModel()->GridText().toUtf8());
+        // Files hold the data: ISO dates, returns as fractions at full precision, an empty cell
+        // for the first observation's missing return.
+        const QByteArray returns = ReadFile(Temp(QStringLiteral("returns.csv")));
+        QCOMPARE(returns, QByteArray::fromStdString(w.ReturnsModel()->DataText(TDelimitedTextFormat::Csv())));
+        QCOMPARE(returns, QByteArray("Dates\\Returns,A,B\r\n"
+                                     "2012-01-01,,\r\n"
+                                     "2012-01-02,-0.0050000000000000044,0.10000000000000009\r\n"
+                                     "2012-01-03,11.407035175879397,0.19999999999999996\r\n"));
+        QCOMPARE(ReadFile(Temp(QStringLiteral("correlations.tsv"))),
+                 QByteArray::fromStdString(w.CorrelationsModel()->DataText(TDelimitedTextFormat::TabSeparated())));
+        QVERIFY(ReadFile(Temp(QStringLiteral("correlations.tsv"))).startsWith("Assets\tA\tB\r\nA\t1\t"));
     }
 };
 

@@ -77,11 +77,13 @@ private slots:
             QCOMPARE(d.btn_Cancel->text(), QStringLiteral("&Cancel"));
             QCOMPARE(d.btn_OK->geometry(), QRect(319, 212, 75, 25));
             QCOMPARE(d.btn_OK->text(), QStringLiteral("&OK"));
-            // Placed like a child window, counted from the corner of the screen.
+            // Centred on the main window below the ribbon, like a child window, wherever the main
+            // window is.
             const pelmora::TChildPosition p =
                 pelmora::ChildWindowPosition(Window().width(), Window().height(), Window().RibbonHeight(),
                                              d.frameGeometry().width(), d.frameGeometry().height());
-            QCOMPARE(d.pos(), d.screen()->geometry().topLeft() + QPoint(p.Left, p.Top));
+            QCOMPARE(d.pos(), Window().mapToGlobal(QPoint(0, 0)) + QPoint(p.Left, p.Top));
+            QVERIFY(Window().mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
             // F1 shows the worksheet topic.
             QApplication::setActiveWindow(&d);
             QTest::keyClick(d.lst_Sheets, Qt::Key_F1);
@@ -89,6 +91,7 @@ private slots:
             QCOMPARE(pelmora::OpenHelpWindow()->CurrentPage(), pelmora::HelpTopicUrl(4000));
             d.btn_Cancel->click();
         });
+        Window().move(Window().pos() + QPoint(150, 90));  // not at the screen's corner
         Window().ImportHost().ChooseWorksheet({"One", "Two"});
         QVERIFY(dialogs.AllStepsUsed());
     }
@@ -154,9 +157,12 @@ private slots:
         dialogs.Then([&](QDialog& dialog) {
             auto& open = static_cast<QFileDialog&>(dialog);
             QCOMPARE(open.windowTitle(), QStringLiteral("Load historical prices from Excel file"));
-            QCOMPARE(open.nameFilters(), (QStringList{QStringLiteral("Excel documents (*.xls*)"),
+            // Every file Pelmora reads is offered first, the Excel workbooks next.
+            QCOMPARE(open.nameFilters(), (QStringList{QStringLiteral("All supported files (*.xls* *.ods *.csv *.txt)"),
+                                                      QStringLiteral("Excel documents (*.xls*)"),
                                                       QStringLiteral("OpenDocument spreadsheets (*.ods)"),
                                                       QStringLiteral("Text tables (*.csv *.txt)")}));
+            QCOMPARE(open.selectedNameFilter(), open.nameFilters().front());
             QCOMPARE(open.defaultSuffix(), QStringLiteral("xls"));
             QCOMPARE(open.fileMode(), QFileDialog::ExistingFile);
             ChooseFile(file)(dialog);
@@ -293,7 +299,11 @@ private slots:
         Window().act_LoadXLSData->trigger();
         pelmora::SetShownDialogResponder({});
 
-        QCOMPARE(progress, QStringList{QStringLiteral("Data import")});
+        // Each phase shows its progress: listing the worksheets, then reading the one chosen; a
+        // cancel in the first ends the import there.
+        const QString title = QStringLiteral("Data import");
+        const QStringList expected = cancel ? QStringList{title} : QStringList{title, title};
+        QCOMPARE(progress, expected);
         QVERIFY(!Window().ImportHost().ProgressDialog());
         QVERIFY(!Window().findChild<QProgressDialog*>());
         if (cancel) {

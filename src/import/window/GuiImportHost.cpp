@@ -24,8 +24,8 @@ std::optional<std::string> TGuiImportHost::ChooseFile()
 {
     QFileDialog dialog(FOwner, QString::fromUtf8(OpenDialogTitle));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setNameFilters({QString::fromUtf8(OpenDialogFilter), QString::fromUtf8(OpenDocumentFilter),
-                           QString::fromUtf8(TextTableFilter)});
+    dialog.setNameFilters({QString::fromUtf8(AllSupportedFilter), QString::fromUtf8(OpenDialogFilter),
+                           QString::fromUtf8(OpenDocumentFilter), QString::fromUtf8(TextTableFilter)});
     dialog.setDefaultSuffix(QStringLiteral("xls"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -57,8 +57,11 @@ public:
     void RememberFile(const QString& file);
 
     static constexpr const char* OpenDialogTitle = "Load historical prices from Excel file";
+    // Every file the readers know is offered first; the content, not the entry chosen, decides
+    // how a file is read.
+    static constexpr const char* AllSupportedFilter = "All supported files (*.xls* *.ods *.csv *.txt)";
     static constexpr const char* OpenDialogFilter = "Excel documents (*.xls*)";
-    // Offered after the Excel entry; the content, not the entry chosen, decides how a file is read.
+    // Offered after the Excel entry.
     static constexpr const char* OpenDocumentFilter = "OpenDocument spreadsheets (*.ods)";
     static constexpr const char* TextTableFilter = "Text tables (*.csv *.txt)";
 

@@ -16,6 +16,7 @@
 #include "model/BasicParams.h"
 #include "model/NumberFormat.h"
 #include "widgets/DialogSeam.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/SimulationGuard.h"
 
 using namespace pelmora;
@@ -34,6 +35,7 @@ void ResetProgramState()
     SetMessageBoxResponder({});
     SetDialogResponder({});
     SetShownDialogResponder({});
+    ResetSaveFolders();
 }
 
 TMessageBoxRecorder::TMessageBoxRecorder()
