@@ -38,8 +38,10 @@ struct TChosenWorksheet {
 };
 
 // `failure` tells how an import without a worksheet ended: Cancelled, or Failed after a message.
+// `memoryLimit` is what reading may take.
 std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::string& file, const TWorkbookOpener& open,
-                                                bool reportOpenErrors, TImportResult& failure, TProgress& progress)
+                                                bool reportOpenErrors, TImportResult& failure, TProgress& progress,
+                                                uint64_t memoryLimit)
 {
     failure = TImportResult::Cancelled;
     TChosenWorksheet chosen;
@@ -49,6 +51,7 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
         if (!chosen.Reader)
             return std::nullopt;
         chosen.Reader->SetProgress(&progress);  // some workbooks are read whole to list them
+        chosen.Reader->SetMemoryLimit(memoryLimit);
         names = chosen.Reader->WorksheetNames();
     } catch (const std::exception& e) {
         host.EndProgress();
@@ -90,6 +93,15 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
     fresh.CalculateMeansCorrelationsAndCovariances(&progress);
 }
 
+// What the new data may take beside the data loaded now, which stays until the new data is
+// complete.
+uint64_t SpareMemory(TImportHost& host, const TAssetGroup& loaded)
+{
+    const uint64_t limit = host.MemoryLimit();
+    const uint64_t held = AssetGroupBytes(loaded);
+    return limit > held ? limit - held : 0;
+}
+
 // The refusal of a worksheet whose data would not fit into the memory the host allows, or
 // nothing.
 std::optional<std::string> MemoryRefusal(TImportHost& host, const TAssetGroup& loaded, const TWorksheetTable& table,
@@ -97,9 +109,7 @@ std::optional<std::string> MemoryRefusal(TImportHost& host, const TAssetGroup& l
 {
     const int64_t assets = table.FieldCount() - 1;
     const uint64_t need = AssetGroupBytes(assets, table.RecordCount());
-    const uint64_t limit = host.MemoryLimit();
-    const uint64_t held = AssetGroupBytes(loaded);  // stays until the new data is complete
-    const uint64_t spare = limit > held ? limit - held : 0;
+    const uint64_t spare = SpareMemory(host, loaded);
     if (need <= spare)
         return std::nullopt;
     return "Error: " + FormatN(double(assets), 0, fs) + " assets over " + FormatN(double(table.RecordCount()), 0, fs) +
@@ -113,7 +123,8 @@ TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::strin
 {
     THostProgress progress(host);
     TImportResult failure = TImportResult::Cancelled;
-    std::optional<TChosenWorksheet> chosen = ChooseWorksheet(host, file, open, reportOpenErrors, failure, progress);
+    std::optional<TChosenWorksheet> chosen =
+        ChooseWorksheet(host, file, open, reportOpenErrors, failure, progress, SpareMemory(host, group));
     if (!chosen)
         return failure;
 
@@ -145,6 +156,8 @@ TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::strin
     } catch (const EOperationCancelled&) {
         host.EndProgress();
         return TImportResult::Cancelled;
+    } catch (const EImportMemoryError& e) {
+        return refuse(MemoryRefusalText(e, fs));
     } catch (const std::bad_alloc&) {
         return fail(NotEnoughMemoryText);
     } catch (const std::exception& e) {

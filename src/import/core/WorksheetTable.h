@@ -34,6 +34,9 @@ public:
     // an empty header cell as "F" and the 1-based column number.
     std::vector<std::string> ColumnNames;
 
+    // What each cell of a table takes, its text aside.
+    static constexpr uint64_t kCellBytes = 16;
+
     int32_t FieldCount() const { return int32_t(ColumnNames.size()); }
     int32_t RecordCount() const { return FRecordCount; }
 
@@ -62,6 +65,7 @@ private:
     {
         return FCells[std::size_t(record - 1) * ColumnNames.size() + std::size_t(column)];
     }
+    static_assert(sizeof(TCell) == kCellBytes);
     int32_t FRecordCount = 0;
     std::vector<TCell> FCells;
     std::vector<std::string> FTexts;
