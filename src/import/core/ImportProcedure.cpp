@@ -86,7 +86,7 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, const TFormatSe
     for (int32_t i = 1; i <= r; ++i) {
         fresh.FDates.FData[i - 1][0] = CellAsFloat(table, i, 0, fs);
         for (int32_t j = 1; j < c; ++j)
-            fresh.Item(j - 1).FPrices.FData[i - 1][0] = CellAsFloat(table, i, j, fs);
+            fresh.Item(j - 1).FPrices.FData[i - 1][0] = CellAsPrice(table, i, j, fs);
         rows.Step(i, c);
     }
     fresh.CalculateReturnsFromPrices();

@@ -88,5 +88,11 @@ std::string HeaderName(TCellKind kind, double value, std::string_view text, int3
 // type Float" (logical cells) or the message for a formula without a stored result.
 double CellAsFloat(const TWorksheetTable& table, int32_t record, int32_t column,
                    const TFormatSettings& fs = FormatSettings());
+// The cell as a price: an empty cell is a missing price (NaN), which the returns and statistics
+// leave out, not a price of 0; any other cell as CellAsFloat (a typed 0 stays 0). A cell is
+// empty when the workbook holds nothing for it: no cell, a cell with only a format, or in a
+// text table a field with nothing but blanks. A text cell, even an empty or blank text, is not.
+double CellAsPrice(const TWorksheetTable& table, int32_t record, int32_t column,
+                   const TFormatSettings& fs = FormatSettings());
 
 }  // namespace pelmora
