@@ -9,6 +9,11 @@ more than one writer's habits:
   one_sheet.xls      LibreOffice's conversion of one_sheet.xlsx
   edge_cases.xlsx    openpyxl; one worksheet per case (see EDGE_SHEETS)
   edge_cases.xls     xlwt; the same worksheets
+  gaps.xlsx          openpyxl; one worksheet "Gaps" whose price columns have empty cells inside,
+                     before the first price and after the last, and a typed 0 (see gap_sheets)
+  gaps.xls           xlwt; the same worksheet
+  gaps.ods           LibreOffice's conversion of gaps.xlsx
+  gaps.csv           the same worksheet as a text table
 
 Run it with /usr/bin/python3 (python3-openpyxl, python3-xlsxwriter, python3-xlwt and
 LibreOffice from the Debian packages). The values follow closed formulas so that the tests can
@@ -77,6 +82,22 @@ def edge_sheets():
     ]
 
 
+# Missing prices as downloads have them, one column each; None is an empty cell. A is the gap
+# workbook 100, 101, (empty), 103, 104; Leading is listed late, Trailing ends early; Zero holds
+# a 0 typed into the sheet, which stays a price of 0.
+def gap_sheets():
+    columns = [
+        ("A", [100, 101, None, 103, 104]),
+        ("Leading", [None, None, 50, 51, 52.5]),
+        ("Trailing", [20, 21, 22.5, None, None]),
+        ("Zero", [10, 11, 0, 12, 13]),
+    ]
+    rows = [["Date"] + [name for name, _ in columns]]
+    for i, d in enumerate(days(datetime.date(2024, 1, 1), 5)):
+        rows.append([d] + [values[i] for _, values in columns])
+    return [("Gaps", rows)]
+
+
 def cells(rows):
     """(row, column, value) of every non-empty cell, 0-based."""
     for r, row in enumerate(rows):
@@ -134,6 +155,14 @@ def make_fixtures(out_dir):
     fods.convert(os.path.join(out_dir, "one_sheet.xlsx"), out_dir, "xls")
     write_openpyxl(os.path.join(out_dir, "edge_cases.xlsx"), edge_sheets())
     write_xlwt(os.path.join(out_dir, "edge_cases.xls"), edge_sheets())
+    make_gap_fixtures(out_dir)
+
+
+def make_gap_fixtures(out_dir):
+    write_openpyxl(os.path.join(out_dir, "gaps.xlsx"), gap_sheets())
+    write_xlwt(os.path.join(out_dir, "gaps.xls"), gap_sheets())
+    fods.convert(os.path.join(out_dir, "gaps.xlsx"), out_dir, "ods")
+    write_csv(os.path.join(out_dir, "gaps.csv"), gap_sheets())
 
 
 def bench_sheet(assets, rows):
@@ -150,11 +179,17 @@ def bench_sheet(assets, rows):
 
 
 def write_csv(path, sheets):
-    """The one sheet as a text table: ISO dates, numbers as Python writes them."""
+    """The one sheet as a text table: ISO dates, numbers as Python writes them, empty cells empty."""
+
+    def text(v):
+        if v is None:
+            return ""
+        return v.isoformat() if isinstance(v, datetime.date) else str(v)
+
     _, rows = sheets[0]
     with open(path, "w", encoding="utf-8", newline="") as f:
         for row in rows:
-            f.write(",".join(v.isoformat() if isinstance(v, datetime.date) else str(v) for v in row) + "\n")
+            f.write(",".join(text(v) for v in row) + "\n")
 
 
 def make_bench(out_dir):

@@ -114,8 +114,8 @@ TEST(CliCommands, StatsPrintsTheImportAsJson)
     const TCliRun chosen = RunCli({"stats", Edge, "--sheet", "Empty cell"});
     ASSERT_EQ(chosen.Exit, 0) << chosen.Err;
     EXPECT_NE(chosen.Out.find("\"sheet\":\"Empty cell\""), std::string::npos);
-    EXPECT_NE(chosen.Out.find("\"prices\":[[100,101.75,0,"), std::string::npos);
-    EXPECT_NE(chosen.Out.find("\"returns\":[[null,0.017500000000000071,-1,null,"), std::string::npos);
+    EXPECT_NE(chosen.Out.find("\"prices\":[[100,101.75,null,"), std::string::npos);
+    EXPECT_NE(chosen.Out.find("\"returns\":[[null,0.017500000000000071,null,null,"), std::string::npos);
 }
 
 TEST(CliCommands, StatsFailuresGiveTheMessageOnOneLine)

@@ -168,4 +168,32 @@ std::pair<std::string, std::string> MemorySizeTexts(uint64_t first, uint64_t sec
     }
 }
 
+namespace {
+
+std::string RefusalText(const std::string& subject, uint64_t need, uint64_t spare, const TFormatSettings& fs)
+{
+    return "Error: reading " + subject + " would need at least " + MemorySizeText(need, fs) +
+           " of memory, more than the " + MemorySizeText(spare, fs) +
+           " this computer can spare, please check your data";
+}
+
+}  // namespace
+
+EImportMemoryError::EImportMemoryError(std::string subject, uint64_t need, uint64_t spare)
+    : EWorkbookError(RefusalText(subject, need, spare, FormatSettings())), Subject(std::move(subject)), Need(need),
+      Spare(spare)
+{}
+
+std::string MemoryRefusalText(const EImportMemoryError& error, const TFormatSettings& fs)
+{
+    return RefusalText(error.Subject, error.Need, error.Spare, fs);
+}
+
+void TMemoryBudget::Take(uint64_t bytes)
+{
+    if (bytes > FLimit || FUsed > FLimit - bytes)
+        throw EImportMemoryError(FSubject, FUsed + std::min(bytes, UINT64_MAX - FUsed), FLimit);
+    FUsed += bytes;
+}
+
 }  // namespace pelmora

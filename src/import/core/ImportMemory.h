@@ -1,11 +1,14 @@
 #pragma once
 // How much memory the data of an import takes, and how much of it this computer can spare, so
 // that a worksheet too wide for the memory is refused before anything is allocated: the
-// covariance and correlation matrices grow with the square of the asset count.
+// covariance and correlation matrices grow with the square of the asset count. Reading the
+// worksheet is counted against the same limit while its data grows.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "import/core/WorkbookError.h"
 #include "model/AssetGroup.h"
 #include "model/NumberFormat.h"
 
@@ -42,5 +45,50 @@ std::string MemorySizeText(uint64_t bytes, const TFormatSettings& fs = FormatSet
 // many as it takes) where the two would otherwise read the same.
 std::pair<std::string, std::string> MemorySizeTexts(uint64_t first, uint64_t second,
                                                     const TFormatSettings& fs = FormatSettings());
+
+// A worksheet that would take more memory while it is read than the import may use.
+class EImportMemoryError : public EWorkbookError {
+public:
+    // `subject` names what is read ("the worksheet 'Prices'"); reading it takes at least `need`
+    // bytes, more than the `spare` bytes the import may use.
+    EImportMemoryError(std::string subject, uint64_t need, uint64_t spare);
+
+    std::string Subject;
+    uint64_t Need;
+    uint64_t Spare;
+};
+
+// The refusal: "Error: reading the worksheet 'Prices' would need at least 1.2 GB of memory,
+// more than the 1.0 GB this computer can spare, please check your data".
+std::string MemoryRefusalText(const EImportMemoryError& error, const TFormatSettings& fs = FormatSettings());
+
+// The memory that reading one worksheet takes (the file or stream held whole, the texts, the
+// cells and the table built from them), counted while it grows against what the import may use,
+// so that a worksheet too large for the memory is refused while it is read, before the system
+// runs out of memory.
+class TMemoryBudget {
+public:
+    // `limit` bytes at most, for reading `subject` ("the worksheet 'Prices'").
+    TMemoryBudget(uint64_t limit, std::string subject) : FLimit(limit), FSubject(std::move(subject)) {}
+
+    // `bytes` more are about to be taken: EImportMemoryError, with nothing counted, when the
+    // total would pass the limit.
+    void Take(uint64_t bytes);
+    // `bytes` taken before are free again.
+    void Give(uint64_t bytes) { FUsed -= std::min(bytes, FUsed); }
+    uint64_t Used() const { return FUsed; }
+
+private:
+    uint64_t FLimit;
+    uint64_t FUsed = 0;
+    std::string FSubject;
+};
+
+// What a text of `length` bytes takes in a growing list of texts: the string itself with the
+// list's spare room, and its characters when they do not fit into the string.
+constexpr uint64_t ListedTextBytes(std::size_t length)
+{
+    return 2 * sizeof(std::string) + (length >= sizeof(std::string) / 2 ? uint64_t(length) + 1 : 0);
+}
 
 }  // namespace pelmora

@@ -43,8 +43,10 @@ struct TChosenWorksheet {
 };
 
 // `failure` tells how an import without a worksheet ended: Cancelled, or Failed after a message.
+// `memoryLimit` is what reading may take.
 std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::string& file, const TWorkbookOpener& open,
-                                                bool reportOpenErrors, TImportResult& failure, TProgress& progress)
+                                                bool reportOpenErrors, TImportResult& failure, TProgress& progress,
+                                                uint64_t memoryLimit)
 {
     failure = TImportResult::Cancelled;
     TChosenWorksheet chosen;
@@ -56,6 +58,7 @@ std::optional<TChosenWorksheet> ChooseWorksheet(TImportHost& host, const std::st
         if (!chosen.Reader)
             return std::nullopt;
         chosen.Reader->SetProgress(&progress);  // some workbooks are read whole to list them
+        chosen.Reader->SetMemoryLimit(memoryLimit);
         names = chosen.Reader->WorksheetNames();
     } catch (const std::exception& e) {
         host.EndProgress();
@@ -118,7 +121,7 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, bool commonPeri
     for (int32_t i = 1; i <= r; ++i) {
         fresh.FDates.FData[i - 1][0] = CellAsFloat(table, i, 0, fs);
         for (int32_t j = 1; j < c; ++j)
-            fresh.Item(j - 1).FPrices.FData[i - 1][0] = CellAsFloat(table, i, j, fs);
+            fresh.Item(j - 1).FPrices.FData[i - 1][0] = CellAsPrice(table, i, j, fs);
         rows.Step(i, c);
     }
     fresh.CalculateReturnsFromPrices();
@@ -143,6 +146,15 @@ void FillGroup(TAssetGroup& fresh, const TWorksheetTable& table, bool commonPeri
     fresh.FHealth = std::move(report);
 }
 
+// What the new data may take beside the data loaded now, which stays until the new data is
+// complete.
+uint64_t SpareMemory(TImportHost& host, const TAssetGroup& loaded)
+{
+    const uint64_t limit = host.MemoryLimit();
+    const uint64_t held = AssetGroupBytes(loaded);
+    return limit > held ? limit - held : 0;
+}
+
 // The refusal of a worksheet whose data would not fit into the memory the host allows, or
 // nothing.
 std::optional<std::string> MemoryRefusal(TImportHost& host, const TAssetGroup& loaded, const TWorksheetTable& table,
@@ -150,9 +162,7 @@ std::optional<std::string> MemoryRefusal(TImportHost& host, const TAssetGroup& l
 {
     const int64_t assets = table.FieldCount() - 1;
     const uint64_t need = AssetGroupBytes(assets, table.RecordCount());
-    const uint64_t limit = host.MemoryLimit();
-    const uint64_t held = AssetGroupBytes(loaded);  // stays until the new data is complete
-    const uint64_t spare = limit > held ? limit - held : 0;
+    const uint64_t spare = SpareMemory(host, loaded);
     if (need <= spare)
         return std::nullopt;
     const auto [needText, spareText] = MemorySizeTexts(need, spare, fs);
@@ -167,7 +177,8 @@ TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::strin
 {
     THostProgress progress(host);
     TImportResult failure = TImportResult::Cancelled;
-    std::optional<TChosenWorksheet> chosen = ChooseWorksheet(host, file, open, reportOpenErrors, failure, progress);
+    std::optional<TChosenWorksheet> chosen =
+        ChooseWorksheet(host, file, open, reportOpenErrors, failure, progress, SpareMemory(host, group));
     if (!chosen)
         return failure;
 
@@ -202,6 +213,8 @@ TImportResult ImportFile(TImportHost& host, TAssetGroup& group, const std::strin
     } catch (const EOperationCancelled&) {
         host.EndProgress();
         return TImportResult::Cancelled;
+    } catch (const EImportMemoryError& e) {
+        return refuse(MemoryRefusalText(e, fs));
     } catch (const std::bad_alloc&) {
         return fail(NotEnoughMemoryText);
     } catch (const std::exception& e) {

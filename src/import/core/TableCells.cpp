@@ -2,9 +2,27 @@
 
 #include <algorithm>
 
+#include "import/core/ImportMemory.h"
+
 namespace pelmora {
 
-TTableCells::TTableCells(std::string tableName) : FTableName(std::move(tableName)) {}
+TTableCells::TTableCells(std::string tableName, TMemoryBudget* budget)
+    : FTableName(std::move(tableName)), FBudget(budget)
+{}
+
+TTableCells::~TTableCells()
+{
+    if (FBudget)
+        FBudget->Give(FTaken);
+}
+
+void TTableCells::Take(uint64_t bytes)
+{
+    if (!FBudget)
+        return;
+    FBudget->Take(bytes);
+    FTaken += bytes;
+}
 
 void TTableCells::TooLarge(const std::string& what) const
 {
@@ -40,6 +58,10 @@ void TTableCells::Add(int64_t row, int64_t column, int64_t rows, int64_t columns
     FTextBytes += textBytes * uint64_t(rows * columns);
     if (FTextBytes > kMaxWorksheetTextBytes)
         TooLarge("its texts take more than " + std::to_string(kMaxWorksheetTextBytes >> 20) + " MiB");
+    if (cell.Source != TSource::Value)
+        FTextCells += rows * columns;
+    if (cell.Source == TSource::Text)
+        FMovedTextBytes += textBytes;
     for (int64_t r = row; r < row + rows; ++r)
         for (int64_t c = column; c < column + columns; ++c) {
             TCell copy = cell;
@@ -59,6 +81,7 @@ void TTableCells::AddValue(int64_t row, int64_t column, double value, TCellKind 
 void TTableCells::AddText(int64_t row, int64_t column, std::string text, TCellKind kind, int64_t rows, int64_t columns)
 {
     const uint64_t bytes = text.size();
+    Take(ListedTextBytes(text.size()));
     FTexts.push_back(std::move(text));
     const TSource source = rows == 1 && columns == 1 ? TSource::Text : TSource::SharedText;
     try {
@@ -86,6 +109,10 @@ TWorksheetTable TTableCells::Build()
     if (records * columns > kMaxWorksheetCells)
         TooLarge("its cells span " + std::to_string(FLastRow + 1) + " rows and " + std::to_string(columns) +
                  " columns, more than " + std::to_string(kMaxWorksheetCells) + " cells");
+    // The table is counted before it exists: its cells, and a listed copy of each text but those
+    // it takes over from here.
+    Take(uint64_t(records * columns) * TWorksheetTable::kCellBytes + uint64_t(columns) * ListedTextBytes(0) +
+         uint64_t(FTextCells) * ListedTextBytes(0) + FTextBytes - FMovedTextBytes);
     TWorksheetTable table;
     table.ColumnNames.resize(std::size_t(columns));
     for (std::size_t column = 0; column < table.ColumnNames.size(); ++column)

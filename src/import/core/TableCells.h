@@ -15,10 +15,16 @@
 
 namespace pelmora {
 
+class TMemoryBudget;
+
 class TTableCells {
 public:
-    // `tableName` names the table in messages.
-    explicit TTableCells(std::string tableName);
+    // `tableName` names the table in messages. The memory the cells, their texts and the table
+    // take is counted in `budget` (when given), which refuses it with EImportMemoryError.
+    explicit TTableCells(std::string tableName, TMemoryBudget* budget = nullptr);
+    ~TTableCells();
+    TTableCells(const TTableCells&) = delete;
+    TTableCells& operator=(const TTableCells&) = delete;
 
     // A workbook's list of texts that cells refer to by index (shared strings); the builder
     // copies a text out of it only into the table. It must outlive Build.
@@ -60,25 +66,32 @@ private:
     void Add(int64_t row, int64_t column, int64_t rows, int64_t columns, const TCell& cell, uint64_t textBytes);
     void Push(const TCell& cell)
     {
-        if ((FCount & (kBlock - 1)) == 0)
+        if ((FCount & (kBlock - 1)) == 0) {
+            Take(kBlock * sizeof(TCell) + sizeof(FBlocks[0]));
             FBlocks.push_back(std::make_unique_for_overwrite<TCell[]>(kBlock));
+        }
         FBlocks.back()[FCount & (kBlock - 1)] = cell;
         ++FCount;
     }
     const TCell& At(int64_t index) const { return FBlocks[std::size_t(index / kBlock)][index & (kBlock - 1)]; }
     const std::string& TextOf(const TCell& cell) const;
     [[noreturn]] void TooLarge(const std::string& what) const;
+    void Take(uint64_t bytes);
 
     // The cells are kept in blocks, so that a growing table never copies what it holds; a block
     // is small enough for the heap to hand out memory it already has.
     static constexpr int64_t kBlock = 4096;
 
     std::string FTableName;
+    TMemoryBudget* FBudget;
+    uint64_t FTaken = 0;  // what the budget counts for this table
     std::vector<std::unique_ptr<TCell[]>> FBlocks;
     int64_t FCount = 0;
     std::vector<std::string> FTexts;
     const std::vector<std::string>* FSharedTexts = nullptr;
-    uint64_t FTextBytes = 0;  // what the table's copies of the texts will take
+    uint64_t FTextBytes = 0;       // what the table's copies of the texts will take
+    uint64_t FMovedTextBytes = 0;  // those of them that the table takes over
+    int64_t FTextCells = 0;
     int64_t FLastRow = -1;
     int64_t FLastColumn = -1;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Reading workbooks: .xlsx/.xlsm (Office Open XML), .xls (Excel 97-2003, BIFF8), .ods
 // (OpenDocument) and text tables (.csv, .txt).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +22,20 @@ public:
     // Where the reading reports the rows read (TProgressStage::ReadingRows); when it asks to
     // stop, WorksheetNames and ReadWorksheet raise EOperationCancelled. None by default.
     void SetProgress(TProgress* progress) { FProgress = progress; }
+    // The most memory reading a worksheet may take: the file held whole, the texts, the cells
+    // and the table. Beyond it WorksheetNames and ReadWorksheet raise EImportMemoryError while
+    // the data grows. No limit by default.
+    void SetMemoryLimit(uint64_t bytes) { FMemoryLimit = bytes; }
 
 protected:
     TProgress* Progress() const { return FProgress; }
+    uint64_t MemoryLimit() const { return FMemoryLimit; }
+    // What reading the worksheet `name` is called in a refusal.
+    static std::string Subject(const std::string& name) { return "the worksheet '" + name + "'"; }
 
 private:
     TProgress* FProgress = nullptr;
+    uint64_t FMemoryLimit = UINT64_MAX;
 };
 
 // True when the file name ends in an extension of a file the readers know: .xls, .xlsx, .xlsm,

@@ -2,6 +2,7 @@
 
 #include "import/core/CellFormats.h"
 #include "model/ErrorText.h"
+#include "model/RealMatrix.h"
 
 namespace pelmora {
 
@@ -102,6 +103,13 @@ double CellAsFloat(const TWorksheetTable& table, int32_t record, int32_t column,
                                    "workbook in a spreadsheet program first.");
     }
     return 0.0;
+}
+
+double CellAsPrice(const TWorksheetTable& table, int32_t record, int32_t column, const TFormatSettings& fs)
+{
+    if (table.Kind(record, column) == TCellKind::Empty)
+        return MissingValue();
+    return CellAsFloat(table, record, column, fs);
 }
 
 }  // namespace pelmora

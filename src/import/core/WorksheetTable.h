@@ -34,6 +34,9 @@ public:
     // an empty header cell as "F" and the 1-based column number.
     std::vector<std::string> ColumnNames;
 
+    // What each cell of a table takes, its text aside.
+    static constexpr uint64_t kCellBytes = 16;
+
     int32_t FieldCount() const { return int32_t(ColumnNames.size()); }
     int32_t RecordCount() const { return FRecordCount; }
 
@@ -62,6 +65,7 @@ private:
     {
         return FCells[std::size_t(record - 1) * ColumnNames.size() + std::size_t(column)];
     }
+    static_assert(sizeof(TCell) == kCellBytes);
     int32_t FRecordCount = 0;
     std::vector<TCell> FCells;
     std::vector<std::string> FTexts;
@@ -83,6 +87,12 @@ std::string HeaderName(TCellKind kind, double value, std::string_view text, int3
 // "'%s' is not a valid floating point value" (text, error cells), "Cannot access field '%s' as
 // type Float" (logical cells) or the message for a formula without a stored result.
 double CellAsFloat(const TWorksheetTable& table, int32_t record, int32_t column,
+                   const TFormatSettings& fs = FormatSettings());
+// The cell as a price: an empty cell is a missing price (NaN), which the returns and statistics
+// leave out, not a price of 0; any other cell as CellAsFloat (a typed 0 stays 0). A cell is
+// empty when the workbook holds nothing for it: no cell, a cell with only a format, or in a
+// text table a field with nothing but blanks. A text cell, even an empty or blank text, is not.
+double CellAsPrice(const TWorksheetTable& table, int32_t record, int32_t column,
                    const TFormatSettings& fs = FormatSettings());
 
 }  // namespace pelmora

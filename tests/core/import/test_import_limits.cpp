@@ -268,3 +268,54 @@ TEST(ImportLimits, CancellingTheProgressEndsTheImportWithNothingChanged)
     EXPECT_EQ(run.Host.Reports.back().Done, 40 * 39 / 2);
     EXPECT_EQ(run.Host.Reports.back().Total, 40 * 39 / 2);
 }
+
+// Reading counts against the same limit while the data grows: a text table too large for the
+// memory is refused with a sentence, before it is read when the file alone is too large, and
+// the loaded data stays. (A small stand-in for a 1 GiB file under a tight control group.)
+TEST(ImportLimits, ATableTooLargeForTheMemoryIsRefusedWhileItIsRead)
+{
+    const std::filesystem::path file = pelmora::test::TempPath("memory.csv");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Date,A,B\n";
+        for (int i = 0; i < 20000; ++i)
+            out << "2024-01-01," << 100 + i % 7 << ".25," << 50 + i % 5 << ".5\n";
+    }
+    const uint64_t size = std::filesystem::file_size(file);
+    const std::string previous = PELMORA_FIXTURES "/csv/download.csv";
+    struct TCase {
+        uint64_t Spare;  // beside the loaded data
+        bool Imported;
+    };
+    // The file alone is too large; the file fits but its cells do not; everything fits.
+    const TCase cases[] = {{size / 2, false}, {size + 400000, false}, {uint64_t(64) << 20, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Spare);
+        TRecordingHost host;
+        TAssetGroup group;
+        host.File = previous;
+        ASSERT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Imported);
+        host = TRecordingHost();
+        host.File = file.string();
+        host.Limit = AssetGroupBytes(group) + c.Spare;
+        const TImportResult result = ImportPrices(host, group, TFormatSettings::English());
+        if (c.Imported) {
+            EXPECT_EQ(result, TImportResult::Imported);
+            EXPECT_EQ(group.FDates.FRowCount, 20000);
+            continue;
+        }
+        EXPECT_EQ(result, TImportResult::Refused);
+        ASSERT_EQ(host.Messages.size(), 1u);
+        const std::string& text = host.Messages[0].Text;
+        EXPECT_EQ(text.rfind("Error: reading the worksheet '" + file.stem().string() + "' would need at least ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(" of memory, more than the " + MemorySizeText(c.Spare, TFormatSettings::English()) +
+                            " this computer can spare, please check your data"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(host.Messages[0].Caption, "Data import");
+        EXPECT_EQ(group.FReadFromFile, previous);
+        EXPECT_EQ(group.FCount, 6);
+    }
+    std::filesystem::remove(file);
+}

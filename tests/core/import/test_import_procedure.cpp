@@ -254,7 +254,7 @@ TEST(ImportProcedure, WorksheetThatCannotBeReadIsAnImportError)
     ExpectPreviousData(run);
 }
 
-TEST(ImportProcedure, EmptyPriceCellIsZero)
+TEST(ImportProcedure, EmptyPriceCellIsMissingAndATypedZeroIsAPrice)
 {
     TImportRun run;
     run.Host.File = "/tmp/gap.xlsx";
@@ -262,13 +262,20 @@ TEST(ImportProcedure, EmptyPriceCellIsZero)
         r.Names = {"S"};
         TWorksheetTable t = PriceTable({"Date", "A", "B"}, {{5, 6, 7, 8, 9}, {1, 3, 2, 4, 3}});
         t.SetKind(3, 1, TCellKind::Empty);
+        t.SetNumber(2, 2, 0.0);
         r.Tables["S"] = t;
     }),
               TImportResult::Imported);
     const TAsset& a = run.Group.Item(0);
-    EXPECT_EQ(a.FPrices.FData[2][0], 0.0);
-    EXPECT_EQ(a.FReturns.FData[2][0], -1.0);
+    EXPECT_TRUE(std::isnan(a.FPrices.FData[2][0]));
+    EXPECT_TRUE(std::isnan(a.FReturns.FData[2][0]));
     EXPECT_TRUE(std::isnan(a.FReturns.FData[3][0]));
+    EXPECT_EQ(a.FReturns.FData[4][0], 9.0 / 8.0 - 1.0);
+    EXPECT_EQ(run.Group.FMeanReturns.FData[0][0], ((6.0 / 5.0 - 1.0) + (9.0 / 8.0 - 1.0)) / 2);
+    const TAsset& b = run.Group.Item(1);
+    EXPECT_EQ(b.FPrices.FData[1][0], 0.0);
+    EXPECT_EQ(b.FReturns.FData[1][0], -1.0);
+    EXPECT_TRUE(std::isnan(b.FReturns.FData[2][0]));
 }
 
 TEST(ImportProcedure, CountsAndTextNumbersFollowTheLocale)

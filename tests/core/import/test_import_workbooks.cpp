@@ -113,16 +113,70 @@ TEST_P(ImportWorkbook, WorksheetsThatAreRefusedOrFail)
     }
 }
 
-TEST_P(ImportWorkbook, EmptyPriceCellReadsAsZero)
+TEST_P(ImportWorkbook, EmptyPriceCellIsAMissingPrice)
 {
     ASSERT_EQ(Import(Fixture("edge_cases"), "Empty cell"), TImportResult::Imported);
     ASSERT_EQ(Group.FDates.FRowCount, 6);
     const TAsset& a = Group.Item(0);
     EXPECT_EQ(a.FPrices.FData[1][0], PriceA(1));
-    EXPECT_EQ(a.FPrices.FData[2][0], 0.0);
-    EXPECT_EQ(a.FReturns.FData[2][0], -1.0);
+    EXPECT_TRUE(std::isnan(a.FPrices.FData[2][0]));
+    EXPECT_TRUE(std::isnan(a.FReturns.FData[2][0]));
     EXPECT_TRUE(std::isnan(a.FReturns.FData[3][0]));
+    EXPECT_EQ(a.FReturns.FData[4][0], PriceA(4) / PriceA(3) - 1.0);
 }
+
+// The gap workbook in every format (tools/make_import_fixtures.py): an empty cell is a missing
+// price inside a column, before its first price and after its last, and the returns and means
+// are those of the prices that are there; a typed 0 stays a price of 0.
+class ImportGaps : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ImportGaps, EmptyCellsAreMissingPricesAndATypedZeroIsAPrice)
+{
+    TRecordingHost host;
+    host.File = FixtureDir + "gaps." + GetParam();
+    TAssetGroup group;
+    ASSERT_EQ(ImportPrices(host, group, TFormatSettings::English()), TImportResult::Imported);
+    const double none = std::nan("");
+    const std::vector<std::pair<std::string, std::vector<double>>> columns = {
+        {"A", {100, 101, none, 103, 104}},
+        {"Leading", {none, none, 50, 51, 52.5}},
+        {"Trailing", {20, 21, 22.5, none, none}},
+        {"Zero", {10, 11, 0, 12, 13}},
+    };
+    ASSERT_EQ(group.FCount, 4);
+    ASSERT_EQ(group.FDates.FRowCount, 5);
+    for (int32_t j = 0; j < 4; ++j) {
+        const auto& [name, prices] = columns[std::size_t(j)];
+        SCOPED_TRACE(name);
+        const TAsset& asset = group.Item(j);
+        EXPECT_EQ(asset.FName, name);
+        double sum = 0;
+        int n = 0;
+        for (int32_t t = 0; t < 5; ++t) {
+            const double price = prices[std::size_t(t)];
+            EXPECT_TRUE(std::isnan(price) ? std::isnan(asset.FPrices.FData[t][0]) : asset.FPrices.FData[t][0] == price)
+                << "row " << t;
+            const double previous = t > 0 ? prices[std::size_t(t - 1)] : none;
+            const bool missing = std::isnan(price) || std::isnan(previous) || previous == 0;
+            const double expected = missing ? none : price / previous - 1.0;
+            EXPECT_TRUE(missing ? std::isnan(asset.FReturns.FData[t][0]) : asset.FReturns.FData[t][0] == expected)
+                << "row " << t;
+            if (!missing) {
+                sum += expected;
+                ++n;
+            }
+        }
+        EXPECT_EQ(group.FMeanReturns.FData[j][0], sum / n);
+    }
+    // The gap workbook: A's mean daily return is about +1 %, where reading the gap as a price of
+    // 0 made it -32.7 %.
+    EXPECT_NEAR(group.FMeanReturns.FData[0][0], 0.01, 0.0002);
+    // A typed 0: the return into it is -1, the one out of it missing.
+    EXPECT_EQ(group.Item(3).FReturns.FData[2][0], -1.0);
+    EXPECT_TRUE(std::isnan(group.Item(3).FReturns.FData[3][0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImportGaps, ::testing::Values("xlsx", "xls", "ods", "csv"));
 
 TEST_P(ImportWorkbook, LongWorksheetCountsWithTheLocaleGrouping)
 {
@@ -246,6 +300,23 @@ TEST(ImportTextTable, TheDownloadLayoutMakesEachColumnAnAsset)
     EXPECT_EQ(group.FDates.FRowCount, 8);
     EXPECT_EQ(group.Item(5).FPrices.FData[0][0], 1000000.0);
     EXPECT_EQ(group.Item(0).FReturns.FData[1][0], 151.25 / 150.0 - 1.0);
+}
+
+// A text table has no cell types: a field with nothing but blanks, quoted or not, is an empty
+// cell and so a missing price.
+TEST(ImportTextTable, BlankFieldsAreMissingPrices)
+{
+    const std::filesystem::path file = pelmora::test::TempPath("blank-prices.csv");
+    std::ofstream(file, std::ios::binary) << "Date,A\n2024-01-01,1\n2024-01-02, \t\n2024-01-03,\"  \"\n2024-01-04,2\n";
+    TRecordingHost host;
+    TAssetGroup group;
+    ASSERT_EQ(ImportFile(host, group, file.string()), TImportResult::Imported);
+    const TRealMatrix& prices = group.Item(0).FPrices;
+    EXPECT_EQ(prices.FData[0][0], 1.0);
+    EXPECT_TRUE(std::isnan(prices.FData[1][0]));
+    EXPECT_TRUE(std::isnan(prices.FData[2][0]));
+    EXPECT_EQ(prices.FData[3][0], 2.0);
+    std::filesystem::remove(file);
 }
 
 // Refusals and failures keep the loaded data, as for worksheets.

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "OdsTestSupport.h"
+#include "import/core/ImportMemory.h"
 #include "import/core/WorkbookReader.h"
 #include "import/core/ods/OdsReader.h"
 #include "import/core/xlsx/XlsxSheetReader.h"
@@ -386,6 +387,31 @@ TEST(OdsReader, SurvivesEveryCutAndFlippedByte)
     // The content part itself, cut and damaged, packed intact.
     for (std::size_t cut = 0; cut < content.size(); cut += 11)
         readAll(ReadBytes(WriteOds("ods-cut-content.ods", content.substr(0, cut))));
+}
+
+// A block of repeated cells counts once per position against the memory limit: the table is
+// not kept while the tables are listed, and refused with a sentence when it is read.
+TEST(OdsReader, RepeatedCellsBeyondTheMemoryLimitAreRefused)
+{
+    const std::string path =
+        WriteOds("ods-memory.ods", OdsContent("<table:table table:name=\"Big\">"
+                                              "<table:table-row table:number-rows-repeated=\"1000\">"
+                                              "<table:table-cell office:value-type=\"float\" "
+                                              "office:value=\"1\" table:number-columns-repeated=\"100\"/>"
+                                              "</table:table-row></table:table>"));
+    const std::unique_ptr<TWorkbookReader> reader = OpenWorkbook(path);
+    reader->SetMemoryLimit(1000000);  // 100,000 cells take 3.2 MB with their table
+    EXPECT_EQ(reader->WorksheetNames(), std::vector<std::string>{"Big"});
+    try {
+        reader->ReadWorksheet("Big");
+        FAIL() << "read";
+    } catch (const EImportMemoryError& e) {
+        EXPECT_EQ(e.Subject, "the worksheet 'Big'");
+        EXPECT_GT(e.Need, 1000000u);
+    }
+    const std::unique_ptr<TWorkbookReader> unlimited = OpenWorkbook(path);
+    EXPECT_EQ(unlimited->ReadWorksheet("Big").RecordCount(), 999);
+    std::remove(path.c_str());
 }
 
 }  // namespace

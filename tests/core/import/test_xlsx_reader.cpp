@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "import/core/ImportMemory.h"
 #include "import/core/WorkbookReader.h"
 #include "import/core/xlsx/XlsxReader.h"
 #include "support/TempPath.h"
@@ -458,6 +459,45 @@ TEST(XlsxReader, ALongSharedStringInManyCellsIsRefused)
     } catch (const EWorkbookError& e) {
         EXPECT_STREQ(e.what(), "The worksheet 'Quirks' is too large to import: its texts take more than 256 MiB.");
     }
+}
+
+// Shared strings and cells count against the memory limit while they are read: small stand-ins
+// for the 10 million shared strings and 16.8 million cells that once took 540 MB before any
+// limit was checked.
+TEST(XlsxReader, SharedStringsAndCellsBeyondTheMemoryLimitAreRefused)
+{
+    std::string sst =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (int i = 0; i < 20000; ++i)
+        sst += "<si><t>the shared string " + std::to_string(i) + "</t></si>";
+    sst += "</sst>";
+    std::string rows;
+    for (int r = 1; r <= 400; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < 100; ++c)
+            rows += "<c><v>1.5</v></c>";
+        rows += "</row>";
+    }
+    const std::string path = WithParts("handmade.xlsx", "memory.xlsx",
+                                       {{"xl/sharedStrings.xml", sst}, {"xl/worksheets/sheet1.xml", SheetXml(rows)}});
+    // The strings take about 1.7 MB, the cells and their table about 1.3 MB more.
+    for (const uint64_t limit : {uint64_t(1000000), uint64_t(2500000)}) {
+        SCOPED_TRACE(limit);
+        const std::unique_ptr<TWorkbookReader> reader = OpenWorkbook(path);
+        reader->SetMemoryLimit(limit);
+        try {
+            reader->ReadWorksheet("Quirks");
+            FAIL() << "read";
+        } catch (const EImportMemoryError& e) {
+            EXPECT_EQ(e.Subject, "the worksheet 'Quirks'");
+            EXPECT_GT(e.Need, limit);
+            EXPECT_EQ(e.Spare, limit);
+        }
+    }
+    const std::unique_ptr<TWorkbookReader> reader = OpenWorkbook(path);
+    reader->SetMemoryLimit(uint64_t(8) << 20);
+    EXPECT_EQ(reader->ReadWorksheet("Quirks").RecordCount(), 399);
+    std::remove(path.c_str());
 }
 
 }  // namespace

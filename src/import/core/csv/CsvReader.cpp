@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "import/core/FileBytes.h"
+#include "import/core/ImportMemory.h"
 #include "import/core/TableCells.h"
 #include "import/core/TextDates.h"
 #include "import/core/xml/XmlNumbers.h"
@@ -211,13 +212,17 @@ public:
     {
         if (name != FName)
             throw EWorkbookError("The file " + FPath + " has no worksheet named '" + name + "'.");
+        TMemoryBudget budget(MemoryLimit(), Subject(name));
         const std::vector<uint8_t> text = ReadFileBytes(FPath, [&](uint64_t size) {
             if (size > kMaxFileSize)
                 throw EWorkbookError("The file " + FPath + " is too large to import: it holds more than " +
                                      std::to_string(kMaxFileSize >> 20) + " MiB.");
+            // The text is held whole while its cells are read: a file larger than the memory
+            // can spare is refused before it is read.
+            budget.Take(size);
         });
         return ReadCsvTable(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), FName, FPath,
-                            Progress());
+                            Progress(), &budget);
     }
 
 private:
@@ -311,13 +316,13 @@ std::string_view Utf8TableText(std::string_view text, const std::string& display
 }  // namespace
 
 TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName,
-                             TProgress* progress)
+                             TProgress* progress, TMemoryBudget* budget)
 {
     text = Utf8TableText(text, displayName);
 
     const char separator = DetectCsvSeparator(text);
     const char decimal = DetectCsvDecimal(text, separator);
-    TTableCells cells(tableName);
+    TTableCells cells(tableName, budget);
     TProgressTicker rows(progress, TProgressStage::ReadingRows);
     TCsvFields fields(text, separator);
     std::string_view field;

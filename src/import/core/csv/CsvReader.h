@@ -11,15 +11,18 @@
 
 namespace pelmora {
 
+class TMemoryBudget;
+
 // The file's one table is named after it: its base name without the extension.
 std::unique_ptr<TWorkbookReader> OpenCsvWorkbook(const std::string& path);
 
 // The table in `text` (a UTF-8 byte-order mark at its start is skipped); `tableName` names it
 // and `displayName` the file in messages. EWorkbookError when the text is not UTF-8, a quoted
 // field has no closing quote, or the table is too large; EOperationCancelled when `progress`,
-// which hears of the rows read, asks to stop.
+// which hears of the rows read, asks to stop; EImportMemoryError when `budget` (when given)
+// cannot spare the memory of the cells and the table.
 TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName,
-                             TProgress* progress = nullptr);
+                             TProgress* progress = nullptr, TMemoryBudget* budget = nullptr);
 
 // The separator that the first records use most consistently: ',', ';' or '\t'.
 char DetectCsvSeparator(std::string_view text);

@@ -63,9 +63,10 @@ class TOdsScan {
 public:
     // `keep` is the index of the one table whose cells are kept, or -1 to keep every table
     // while they fit into kKeptCells.
-    TOdsScan(TByteSource& source, const std::string& partName, int keep, TOdsContent& result,
-             TProgress* progress = nullptr)
-        : FXml(source, partName), FKeep(keep), FResult(result), FRows(progress, TProgressStage::ReadingRows)
+    TOdsScan(TByteSource& source, const std::string& partName, int keep, TOdsContent& result, TProgress* progress,
+             TMemoryBudget* budget)
+        : FXml(source, partName), FKeep(keep), FResult(result), FBudget(budget),
+          FRows(progress, TProgressStage::ReadingRows)
     {}
 
     void Run();
@@ -101,6 +102,7 @@ private:
     bool FInCell = false;
     bool FDone = false;
     int64_t FSkipDepth = 0;  // inside an element whose content does not matter
+    TMemoryBudget* FBudget;
     TTableCells* FCells = nullptr;
     int64_t FKeptCells = 0;
     TProgressTicker FRows;
@@ -205,6 +207,8 @@ void TOdsScan::Run()
                 return;
             }
         }
+    } catch (const EImportMemoryError&) {
+        throw;
     } catch (const EWorkbookError& e) {
         FResult.Damage = e.what();
     }
@@ -243,7 +247,7 @@ void TOdsScan::StartTable()
     FResult.TableErrors.emplace_back();
     FResult.Cells.emplace_back();
     if (FKeep < 0 ? FKeptCells < kKeptCells : FKeep == index) {
-        FResult.Cells.back() = std::make_unique<TTableCells>(FResult.Names.back());
+        FResult.Cells.back() = std::make_unique<TTableCells>(FResult.Names.back(), FBudget);
         FCells = FResult.Cells.back().get();
     }
 }
@@ -418,6 +422,13 @@ void TOdsScan::EndCell()
         } else {
             FCells->AddValue(row, column, FValue, kind, FRowRepeat, FColumnRepeat);
         }
+    } catch (const EImportMemoryError&) {
+        if (FKeep >= 0)
+            throw;
+        // It does not fit beside the others: it is read again, alone, when it is chosen.
+        FResult.Cells.back().reset();
+        FCells = nullptr;
+        return;
     } catch (const EWorkbookError& e) {
         // This table cannot be read; the others still can.
         FResult.TableErrors.back() = e.what();
@@ -451,9 +462,9 @@ void TOdsScan::ReadPlainCells()
 }  // namespace
 
 void ScanOdsContent(TByteSource& source, const std::string& partName, int keep, TOdsContent& result,
-                    TProgress* progress)
+                    TProgress* progress, TMemoryBudget* budget)
 {
-    TOdsScan scan(source, partName, keep, result, progress);
+    TOdsScan scan(source, partName, keep, result, progress, budget);
     scan.Run();
 }
 

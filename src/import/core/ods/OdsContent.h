@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/core/ImportMemory.h"
 #include "import/core/TableCells.h"
 #include "import/core/zip/ZipArchive.h"
 #include "model/Progress.h"
@@ -27,8 +28,10 @@ struct TOdsContent {
 // `keep` is the index of the one table whose cells are kept (the pass ends after it), or -1 to
 // keep every table while they fit into a few million cells together; `progress` hears of the
 // rows read and may stop the pass with EOperationCancelled.
+// `budget` (when given) counts the memory of the kept tables: a table it cannot spare is not kept
+// while listing (keep -1) and refused with EImportMemoryError when it is the one to read.
 void ScanOdsContent(TByteSource& source, const std::string& partName, int keep, TOdsContent& result,
-                    TProgress* progress = nullptr);
+                    TProgress* progress = nullptr, TMemoryBudget* budget = nullptr);
 
 // Every table of a content part as name and table; EWorkbookError when the part is damaged or
 // a table is too large.

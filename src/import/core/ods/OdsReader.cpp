@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "import/core/ods/OdsContent.h"
 
@@ -11,10 +12,10 @@ namespace {
 
 const char* const kSpreadsheetMime = "application/vnd.oasis.opendocument.spreadsheet";
 
-void Scan(const TZipArchive& zip, int keep, TOdsContent& result, TProgress* progress)
+void Scan(const TZipArchive& zip, int keep, TOdsContent& result, TProgress* progress, TMemoryBudget& budget)
 {
     const std::unique_ptr<TByteSource> stream = zip.OpenPart(kOdsContentPart, /*readAhead=*/true);
-    ScanOdsContent(*stream, kOdsContentPart, keep, result, progress);
+    ScanOdsContent(*stream, kOdsContentPart, keep, result, progress, &budget);
 }
 
 const char* const kEncryptedMessage =
@@ -54,10 +55,16 @@ public:
         const std::size_t index = std::size_t(found - FListing.Names.begin());
         if (!FListing.TableErrors[index].empty())
             throw EWorkbookError(FListing.TableErrors[index]);
-        if (FListing.Cells[index])
-            return FListing.Cells[index]->Build();
+        if (FListing.Cells[index]) {
+            try {
+                return FListing.Cells[index]->Build();
+            } catch (const EImportMemoryError& e) {
+                throw EImportMemoryError(Subject(name), e.Need, e.Spare);
+            }
+        }
+        TMemoryBudget budget(MemoryLimit(), Subject(name));
         TOdsContent again;
-        Scan(FZip, int(index), again, Progress());
+        Scan(FZip, int(index), again, Progress(), budget);
         if (!again.Damage.empty())
             throw EWorkbookError(again.Damage);
         if (again.Cells.size() <= index || !again.Cells[index])
@@ -72,12 +79,14 @@ private:
     {
         if (FListed)
             return;
-        Scan(FZip, -1, FListing, Progress());
+        FListingBudget.emplace(MemoryLimit(), "the workbook " + FZip.DisplayName());
+        Scan(FZip, -1, FListing, Progress(), *FListingBudget);
         FListed = true;
     }
 
     TZipArchive FZip;
     bool FListed = false;
+    std::optional<TMemoryBudget> FListingBudget;  // counts the kept tables, so it outlives them
     TOdsContent FListing;
 };
 

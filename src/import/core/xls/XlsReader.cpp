@@ -6,6 +6,7 @@
 
 #include "import/core/CellFormats.h"
 #include "import/core/FileBytes.h"
+#include "import/core/ImportMemory.h"
 #include "import/core/TableCells.h"
 #include "import/core/xls/BiffRecords.h"
 #include "import/core/xls/CfbFile.h"
@@ -108,6 +109,7 @@ private:
     bool FBiff5 = false;
     bool FDate1904 = false;
     std::vector<std::string> FSharedStrings;
+    uint64_t FSharedStringBytes = 0;
     std::vector<bool> FXfIsDate;
     std::vector<TSheet> FSheets;
 };
@@ -202,8 +204,10 @@ void TXlsWorkbook::ReadSharedStrings(const TRecord& first, TRecordCursor& cursor
     const uint32_t unique = data.U32();
     // The declared count only sizes a first reservation; the table grows with what is there.
     FSharedStrings.reserve(std::min<uint32_t>(unique, 65536));
-    for (uint32_t i = 0; i < unique && !data.AtEnd(); ++i)
+    for (uint32_t i = 0; i < unique && !data.AtEnd(); ++i) {
         FSharedStrings.push_back(data.UnicodeString16());
+        FSharedStringBytes += ListedTextBytes(FSharedStrings.back().size());
+    }
 }
 
 std::string TXlsWorkbook::CellString(const TRecord& r, TRecordCursor& cursor, std::size_t offset) const
@@ -348,7 +352,10 @@ TWorksheetTable TXlsWorkbook::ReadWorksheet(const std::string& name)
     if (sheet == FSheets.end())
         throw EWorkbookError("The workbook has no worksheet named '" + name + "'.");
 
-    TTableCells cells(sheet->Name);
+    // The workbook's stream and its shared texts stay in memory while the sheet is read.
+    TMemoryBudget budget(MemoryLimit(), Subject(name));
+    budget.Take(FStream.size() + FSharedStringBytes);
+    TTableCells cells(sheet->Name, &budget);
     cells.SetSharedTexts(&FSharedStrings);
     TProgressTicker rows(Progress(), TProgressStage::ReadingRows);
     ForEachCell(*sheet, [&](uint16_t row, uint16_t col, const TXlsCell& cell) {

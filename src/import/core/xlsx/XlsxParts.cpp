@@ -7,6 +7,7 @@
 #include <map>
 
 #include "import/core/CellFormats.h"
+#include "import/core/ImportMemory.h"
 #include "import/core/WorkbookError.h"
 #include "import/core/xml/XmlPullScanner.h"
 #include "import/core/xml/XmlText.h"
@@ -185,7 +186,7 @@ std::vector<uint8_t> ReadDateStyles(const TZipArchive& zip, const std::string& p
     return result;
 }
 
-std::vector<std::string> ReadSharedStrings(const TZipArchive& zip, const std::string& partName)
+std::vector<std::string> ReadSharedStrings(const TZipArchive& zip, const std::string& partName, TMemoryBudget* budget)
 {
     // Streamed like a sheet: a tree of many short items would take several times their size.
     const std::unique_ptr<TByteSource> stream = zip.OpenPart(partName);
@@ -217,6 +218,8 @@ std::vector<std::string> ReadSharedStrings(const TZipArchive& zip, const std::st
                 result.emplace_back();
             else
                 DecodeXmlCharEscapes(result.back());
+            if (!start && budget)
+                budget->Take(ListedTextBytes(result.back().size()));
         } else if (inItem && name == "rPh") {
             // A reading aid beside the text, not a part of it.
             phoneticDepth += start ? 1 : -1;

@@ -11,6 +11,8 @@
 
 namespace pelmora {
 
+class TMemoryBudget;
+
 struct TXlsxRelationship {
     std::string Id;
     std::string Type;    // the full relationship type URI
@@ -45,7 +47,9 @@ TXlsxWorkbookPart ReadWorkbookPart(const TZipArchive& zip, const std::string& pa
 std::vector<uint8_t> ReadDateStyles(const TZipArchive& zip, const std::string& partName);
 
 // The shared strings in order: plain and rich-text items with their runs joined, phonetic
-// runs left out.
-std::vector<std::string> ReadSharedStrings(const TZipArchive& zip, const std::string& partName);
+// runs left out. Their memory is counted in `budget` (when given), which may refuse it with
+// EImportMemoryError.
+std::vector<std::string> ReadSharedStrings(const TZipArchive& zip, const std::string& partName,
+                                           TMemoryBudget* budget = nullptr);
 
 }  // namespace pelmora

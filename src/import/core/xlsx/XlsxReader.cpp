@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "import/core/ImportMemory.h"
 #include "import/core/xlsx/XlsxParts.h"
 #include "import/core/xlsx/XlsxSheetReader.h"
 #include "import/core/zip/ZipArchive.h"
@@ -24,7 +25,7 @@ public:
     TWorksheetTable ReadWorksheet(const std::string& name) override;
 
 private:
-    void LoadStylesAndStrings();
+    void LoadStylesAndStrings(TMemoryBudget& budget);
 
     TZipArchive FZip;
     std::vector<TWorksheetPart> FWorksheets;
@@ -34,6 +35,7 @@ private:
     bool FLoaded = false;
     std::vector<uint8_t> FDateStyles;
     std::optional<std::vector<std::string>> FSharedStrings;
+    uint64_t FSharedStringBytes = 0;
 };
 
 TXlsxReader::TXlsxReader(TZipArchive zip) : FZip(std::move(zip))
@@ -79,14 +81,19 @@ std::vector<std::string> TXlsxReader::WorksheetNames()
     return names;
 }
 
-void TXlsxReader::LoadStylesAndStrings()
+// The shared strings stay while the sheet is read: they count against the budget, also when
+// they were read before.
+void TXlsxReader::LoadStylesAndStrings(TMemoryBudget& budget)
 {
-    if (FLoaded)
+    if (FLoaded) {
+        budget.Take(FSharedStringBytes);
         return;
+    }
     if (!FStylesPart.empty())
         FDateStyles = ReadDateStyles(FZip, FStylesPart);
     if (!FSharedStringsPart.empty())
-        FSharedStrings = ReadSharedStrings(FZip, FSharedStringsPart);
+        FSharedStrings = ReadSharedStrings(FZip, FSharedStringsPart, &budget);
+    FSharedStringBytes = budget.Used();
     FLoaded = true;
 }
 
@@ -96,7 +103,8 @@ TWorksheetTable TXlsxReader::ReadWorksheet(const std::string& name)
                                     [&](const TWorksheetPart& candidate) { return candidate.Name == name; });
     if (sheet == FWorksheets.end())
         throw EWorkbookError("The workbook " + FZip.DisplayName() + " has no worksheet named '" + name + "'.");
-    LoadStylesAndStrings();
+    TMemoryBudget budget(MemoryLimit(), Subject(name));
+    LoadStylesAndStrings(budget);
     if (!FZip.Contains(sheet->PartName))
         throw EWorkbookError("The workbook is damaged: the part " + sheet->PartName + " of worksheet '" + name +
                              "' is missing.");
@@ -107,6 +115,7 @@ TWorksheetTable TXlsxReader::ReadWorksheet(const std::string& name)
     context.DateStyles = &FDateStyles;
     context.Date1904 = FDate1904;
     context.Progress = Progress();
+    context.Budget = &budget;
     const std::unique_ptr<TByteSource> stream = FZip.OpenPart(sheet->PartName, /*readAhead=*/true);
     return ReadXlsxSheet(*stream, context);
 }

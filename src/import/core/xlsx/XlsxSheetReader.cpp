@@ -34,7 +34,7 @@ enum class TXlsxCellType : uint8_t {
 class TSheetScan {
 public:
     TSheetScan(TByteSource& source, const TXlsxSheetContext& context)
-        : FXml(source, context.PartName), FContext(context), FCells(context.SheetName),
+        : FXml(source, context.PartName), FContext(context), FCells(context.SheetName, context.Budget),
           FRows(context.Progress, TProgressStage::ReadingRows)
     {
         FCells.SetSharedTexts(context.SharedStrings);
