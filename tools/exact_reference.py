@@ -89,3 +89,76 @@ def stats(mu, S, w, rf=0.0):
     ret = float(np.dot(mu, w))
     sd = float(np.sqrt(w @ S @ w))
     return ret, sd, (ret - rf) / sd if sd > 0 else float("nan")
+
+
+def solve_limited(S, c, lo, hi, group, bounds):
+    """minimise x'Sx/2 - c'x subject to sum(x) = 1, lo <= x <= hi and, for each group g (group[i]
+    is the group of asset i or -1), bounds[g][0] <= sum of its members <= bounds[g][1].
+
+    cvxopt's answer gives the sides: an asset within 1e-7 of a limit sits at it, a group within
+    1e-7 of a limit holds its sum there. The equations of that face are then solved exactly (least
+    squares, so that a budget row that follows from the group rows does no harm); a free weight
+    beyond its limit goes to it, an asset at a limit whose multiplier has the wrong sign is freed,
+    and the face is solved again, until it settles."""
+    S = np.asarray(S, dtype=float)
+    c = np.asarray(c, dtype=float)
+    lo = np.asarray(lo, dtype=float)
+    hi = np.asarray(hi, dtype=float)
+    group = np.asarray(group)
+    n = len(c)
+    G = [-np.eye(n), np.eye(n)]
+    h = [-lo, hi]
+    for g, (gmin, gmax) in enumerate(bounds):
+        member = (group == g).astype(float)
+        G += [-member.reshape(1, -1), member.reshape(1, -1)]
+        h += [np.array([-gmin]), np.array([gmax])]
+    sol = solvers.qp(matrix(S), matrix(-c), matrix(np.vstack(G)), matrix(np.concatenate(h)),
+                     matrix(np.ones((1, n))), matrix([1.0]))
+    x0 = np.array(sol["x"]).ravel()
+    tol = 1e-7
+    side = np.zeros(n, dtype=int)  # -1 at the lower limit, +1 at the upper, 0 free
+    side[x0 - lo < tol] = -1
+    side[(hi - x0 < tol) & (side == 0)] = 1
+    rows, rhs = [np.ones(n)], [1.0]
+    for g, (gmin, gmax) in enumerate(bounds):
+        member = (group == g).astype(float)
+        s = member @ x0
+        if s - gmin < tol or gmax - s < tol:
+            rows.append(member)
+            rhs.append(gmin if s - gmin < tol else gmax)
+    A = np.array(rows)
+    for _ in range(4 * n + 10):
+        fixed = side != 0
+        value = np.where(side < 0, lo, hi)
+        F = np.flatnonzero(~fixed)
+        b = np.array(rhs) - A[:, fixed] @ value[fixed]
+        k, m = len(F), len(rows)
+        K = np.zeros((k + m, k + m))
+        K[:k, :k] = S[np.ix_(F, F)]
+        K[:k, k:] = -A[:, F].T
+        K[k:, :k] = A[:, F]
+        top = c[F] - S[np.ix_(F, np.flatnonzero(fixed))] @ value[fixed]
+        solution = np.linalg.lstsq(K, np.concatenate([top, b]), rcond=None)[0]
+        x = np.where(fixed, value, 0.0)
+        x[F] = solution[:k]
+        eta = S @ x - c - A.T @ solution[k:]
+        scale = max(np.abs(S @ x).max(), np.abs(c).max(), 1e-300)
+        below = F[x[F] < lo[F] - 1e-13]
+        above = F[x[F] > hi[F] + 1e-13]
+        wrong = np.flatnonzero((((side < 0) & (eta < -1e-12 * scale)) | ((side > 0) & (eta > 1e-12 * scale)))
+                               & (lo < hi))
+        if len(below):
+            side[below[np.argmin(x[below] - lo[below])]] = -1
+        elif len(above):
+            side[above[np.argmax(x[above] - hi[above])]] = 1
+        elif len(wrong):
+            side[wrong[np.argmax(np.abs(eta[wrong]))]] = 0
+        else:
+            break
+    else:
+        raise RuntimeError("the face of the limits did not settle")
+    # Limits without an interior (group maxima that add up to 100 %) leave cvxopt less accurate;
+    # the face solved exactly is the answer, cvxopt only the way to it.
+    if np.abs(x - x0).max() > 0.05:
+        raise RuntimeError("the face of the limits is far from cvxopt's answer: %g" % np.abs(x - x0).max())
+    return x

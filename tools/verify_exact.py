@@ -12,7 +12,12 @@ too, and for each one
     (tools/exact_reference.py),
 and prints the relative differences. It exits with 1 when one exceeds the goal of 1e-9.
 
-  tools/verify_exact.py [--cli build/pelmora-cli] [--risk-free 2] [--keep DIR]
+  tools/verify_exact.py [--cli build/pelmora-cli] [--risk-free 2] [--keep DIR] [--max-weight PCT]
+
+With --max-weight every asset is held at most PCT % (`pelmora-cli optimize --max-weight`), and the
+reference solves the minimum-variance portfolio within that limit (solve_limited); the maximum
+Sharpe ratio within limits is then compared with the best Sharpe ratio among the reference's
+frontier portfolios at the program's own turning points, which it may not fall below.
 
 Run it with /usr/bin/python3 (python3-cvxopt, python3-numpy, python3-xlsxwriter) after building.
 """
@@ -77,25 +82,58 @@ def run_json(cli, *args):
     return json.loads(result.stdout)
 
 
-def check(cli, workbook, risk_free):
+def limited_max_sharpe(mu, S, rf, hi):
+    """The best Sharpe ratio along the reference's frontier within the upper limits hi: the ratio
+    has one maximum along the frontier, found by a coarse search over lambda and a golden-section
+    search around the best point (the ratio is flat there, so its value is found to rounding)."""
+    n = len(mu)
+
+    def sharpe(lam):
+        w = ref.solve_limited(S, lam * np.asarray(mu), [0.0] * n, hi, [-1] * n, [])
+        return ref.stats(mu, S, w, rf)[2]
+
+    grid = [0.0] + list(np.logspace(-5, 3, 41))
+    values = [sharpe(lam) for lam in grid]
+    best = int(np.argmax(values))
+    a, b = grid[max(best - 1, 0)], grid[min(best + 1, len(grid) - 1)]
+    ratio = (np.sqrt(5.0) - 1.0) / 2.0
+    for _ in range(60):
+        c, d = b - ratio * (b - a), a + ratio * (b - a)
+        if sharpe(c) >= sharpe(d):
+            b = d
+        else:
+            a = c
+    return max(values[best], sharpe((a + b) / 2.0))
+
+
+def check(cli, workbook, risk_free, max_weight=None):
     stats = run_json(cli, "stats", workbook)
     mu = np.array(stats["means"], dtype=float)
     full = np.array(stats["covariances"], dtype=float)
     S = np.tril(full) + np.tril(full, -1).T
+    n = len(mu)
+    limit = ["--max-weight", str(max_weight)] if max_weight is not None else []
     start = time.perf_counter()
-    exact = run_json(cli, "optimize", workbook, "--risk-free", str(risk_free))
+    exact = run_json(cli, "optimize", workbook, "--risk-free", str(risk_free), *limit)
     seconds = time.perf_counter() - start
     rf = exact["riskFreeDaily"]
 
-    w = ref.min_variance(mu, S)
+    if max_weight is None:
+        w = ref.min_variance(mu, S)
+    else:
+        hi = [max(max_weight / 100.0, 1.0 / n)] * n
+        w = ref.solve_limited(S, np.zeros(n), [0.0] * n, hi, [-1] * n, [])
     min_sd = ref.stats(mu, S, w)[1]
     d_min = abs(exact["minVariance"]["stdDev"] - min_sd) / min_sd
     if exact["maxSharpe"] is None:
         d_sharpe = None
         sharpe = None
-    else:
+    elif max_weight is None:
         w = ref.max_sharpe(mu, S, rf)
         sharpe = ref.stats(mu, S, w, rf)[2]
+        d_sharpe = abs(exact["maxSharpe"]["sharpe"] - sharpe) / abs(sharpe)
+    else:
+        sharpe = limited_max_sharpe(mu, S, rf, hi)
         d_sharpe = abs(exact["maxSharpe"]["sharpe"] - sharpe) / abs(sharpe)
     return {
         "assets": len(mu), "observations": stats["observations"], "points": len(exact["turningPoints"]),
@@ -108,6 +146,7 @@ def main():
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "pelmora-cli"))
     parser.add_argument("--risk-free", type=float, default=2.0, help="annual rate in percent (default 2)")
     parser.add_argument("--keep", help="write the workbooks into this folder and keep them")
+    parser.add_argument("--max-weight", type=float, help="hold every asset at most this many per cent")
     args = parser.parse_args()
 
     folder = args.keep or tempfile.mkdtemp(prefix="pelmora-verify-exact-")
@@ -123,7 +162,7 @@ def main():
         "workbook", "assets", "obs", "points", "max Sharpe", "rel. diff", "min std. dev.", "rel. diff", "seconds"))
     worst = 0.0
     for path in workbooks:
-        r = check(args.cli, path, args.risk_free)
+        r = check(args.cli, path, args.risk_free, args.max_weight)
         sharpe = "none" if r["sharpe"] is None else "%.15g" % r["sharpe"]
         d_sharpe = "-" if r["d_sharpe"] is None else "%.1e" % r["d_sharpe"]
         print("%-22s %6d %6d %6d %20s %10s %20.15g %10.1e %8.3f" % (

@@ -20,6 +20,10 @@ constexpr double RefineAbove = 1e-15;
 // that the rounding errors of the updates cannot pile up.
 constexpr int32_t ChangesBeforeFixedProduct = 64;
 
+// What the last event did to an asset or group: 0 nothing, -1 / +1 it left its lower / upper
+// limit, JustFixed it went to a limit.
+constexpr int8_t JustFixed = 3;
+
 enum TChangeKind : int8_t { NoChange, FixChange, FreeChange, HoldGroupChange, ReleaseGroupChange };
 
 struct TChange {
@@ -189,7 +193,8 @@ double TCriticalLine::SolveFace()
     FSet.TimesHeld(x, sx);
     const Eigen::MatrixXd eg = E * gamma;
     const Eigen::MatrixXd residual = f + eg - sx;
-    const double scale = std::max({f.cwiseAbs().maxCoeff(), eg.cwiseAbs().maxCoeff(), sx.cwiseAbs().maxCoeff()});
+    const double scale =
+        k == 0 ? 0.0 : std::max({f.cwiseAbs().maxCoeff(), eg.cwiseAbs().maxCoeff(), sx.cwiseAbs().maxCoeff()});
     double drift = 0.0;
     if (k > 0 && residual.cwiseAbs().maxCoeff() > RefineAbove * scale) {
         const Eigen::MatrixXd rowResidual = r - E.transpose() * x;
@@ -253,16 +258,16 @@ TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
         if (FRows[c] >= 0)
             groupRow[std::size_t(FRows[c])] = int32_t(c);
     auto changed = [&](std::size_t item) { return FJustChanged[item] != 0; };
+    auto cameFrom = [&](std::size_t item, int8_t side) { return FJustChanged[item] == side; };
 
     // A free weight reaches a limit. The asset or group that has just changed sides is not
-    // considered again at once: its weight, eta or multiplier is at its limit only by construction.
+    // considered again at once for the limit it has just left: its weight, eta or multiplier is
+    // there only by construction. (It may well reach its other limit next.)
     for (int32_t p = 0; p < k; ++p) {
         const int32_t asset = free[std::size_t(p)];
-        if (changed(std::size_t(asset)))
-            continue;
-        if (FBeta[p] > 0.0)
+        if (FBeta[p] > 0.0 && !cameFrom(std::size_t(asset), AtLower))
             consider((FLower[asset] - FAlpha[p]) / FBeta[p], {FixChange, p, AtLower});
-        else if (FBeta[p] < 0.0 && FUpper[asset] < 1.0)
+        else if (FBeta[p] < 0.0 && FUpper[asset] < 1.0 && !cameFrom(std::size_t(asset), AtUpper))
             consider((FUpper[asset] - FAlpha[p]) / FBeta[p], {FixChange, p, AtUpper});
     }
     // A fixed asset's eta reaches 0, where its multiplier is known.
@@ -294,20 +299,20 @@ TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
         }
     }
     for (std::size_t g = 0; g < groups; ++g) {
-        if (changed(std::size_t(FN) + g))
-            continue;
         const int8_t side = FGroupSide[g];
         if (side != 0) {
-            if (!budget)
+            if (!budget || changed(std::size_t(FN) + g))
                 continue;
             const double a = FGamma(groupRow[g], 0), b = FGamma(groupRow[g], 1);
             if (side < 0 ? b > 0.0 : b < 0.0)
                 consider(-a / b, {ReleaseGroupChange, int32_t(g), 0});
         } else if (FGroupFree[g] > 0) {
             const double a = FGroupFixed[g] + sumA[g], b = sumB[g];
-            if (b < 0.0 && FGroupUpper[g] < std::numeric_limits<double>::infinity())
+            if (b < 0.0 && FGroupUpper[g] < std::numeric_limits<double>::infinity() &&
+                !cameFrom(std::size_t(FN) + g, AtUpper))
                 consider((FGroupUpper[g] - a) / b, {HoldGroupChange, int32_t(g), AtUpper});
-            else if (b > 0.0 && FGroupLower[g] > -std::numeric_limits<double>::infinity())
+            else if (b > 0.0 && FGroupLower[g] > -std::numeric_limits<double>::infinity() &&
+                     !cameFrom(std::size_t(FN) + g, AtLower))
                 consider((FGroupLower[g] - a) / b, {HoldGroupChange, int32_t(g), AtLower});
         }
     }
@@ -354,17 +359,20 @@ void TCriticalLine::Apply(const TEvent& event)
         case FixChange: {
             const int32_t asset = FSet.Assets()[std::size_t(change.Index)];
             FixAsset(change.Index, change.Side);
-            FJustChanged[std::size_t(asset)] = 1;
+            FJustChanged[std::size_t(asset)] = JustFixed;
             break;
         }
         case FreeChange:
+            FJustChanged[std::size_t(change.Index)] = FSide[std::size_t(change.Index)];  // the side it leaves
             FreeAsset(change.Index);
-            FJustChanged[std::size_t(change.Index)] = 1;
             break;
         case HoldGroupChange:
+            SetGroupSide(change.Index, change.Side);
+            FJustChanged[std::size_t(FN + change.Index)] = JustFixed;
+            break;
         case ReleaseGroupChange:
-            SetGroupSide(change.Index, change.Kind == HoldGroupChange ? change.Side : 0);
-            FJustChanged[std::size_t(FN + change.Index)] = 1;
+            FJustChanged[std::size_t(FN + change.Index)] = FGroupSide[std::size_t(change.Index)];
+            SetGroupSide(change.Index, 0);
             break;
         }
     }

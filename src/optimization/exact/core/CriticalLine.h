@@ -109,7 +109,7 @@ private:
     std::vector<int32_t> FRows;
     Eigen::MatrixXd FGamma;
     Eigen::MatrixXd FOutside;               // S(j, F) [alpha beta] (+ S w_B in column 0) for fixed j
-    std::vector<char> FJustChanged;         // assets changed by the last event (n), then groups
+    std::vector<int8_t> FJustChanged;       // what the last event did to each asset (n), then group
     Eigen::VectorXd FPrevWeights, FPrevSw;  // the last turning point and S times it
 };
 

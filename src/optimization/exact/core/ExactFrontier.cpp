@@ -282,16 +282,13 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
     return result;
 }
 
-}  // namespace
-
-TExactFrontier ExactFrontier(const TExactFrontierInput& input)
+// The input's means and covariances (mirrored from the lower triangle), of the right size.
+void TakeStatistics(const TExactFrontierInput& input, Eigen::VectorXd& means, Eigen::MatrixXd& cov)
 {
     const std::size_t n = input.Means.size();
-    if (input.Covariances.size() != n * n)
-        return Failure("The covariance matrix does not have one row and one column per asset.");
     const Eigen::Index size = Eigen::Index(n);
-    Eigen::VectorXd means(size);
-    Eigen::MatrixXd cov(size, size);
+    means.resize(size);
+    cov.resize(size, size);
     for (std::size_t i = 0; i < n; ++i) {
         means[Eigen::Index(i)] = input.Means[i];
         for (std::size_t j = 0; j <= i; ++j) {
@@ -300,6 +297,18 @@ TExactFrontier ExactFrontier(const TExactFrontierInput& input)
             cov(Eigen::Index(j), Eigen::Index(i)) = s;
         }
     }
+}
+
+}  // namespace
+
+TExactFrontier ExactFrontier(const TExactFrontierInput& input)
+{
+    const std::size_t n = input.Means.size();
+    if (input.Covariances.size() != n * n)
+        return Failure("The covariance matrix does not have one row and one column per asset.");
+    Eigen::VectorXd means;
+    Eigen::MatrixXd cov;
+    TakeStatistics(input, means, cov);
     return Compute(input.Names, means, cov, input.RiskFreeRate, nullptr);
 }
 
@@ -363,17 +372,9 @@ TExactFrontier ExactFrontier(const TExactFrontierInput& input, const TWeightLimi
         return Failure(std::move(problem));
     if (std::string problem = WeightLimitsProblem(limits, input.Names); !problem.empty())
         return Failure(std::move(problem));
-    const Eigen::Index size = Eigen::Index(n);
-    Eigen::VectorXd means(size);
-    Eigen::MatrixXd cov(size, size);
-    for (std::size_t i = 0; i < n; ++i) {
-        means[Eigen::Index(i)] = input.Means[i];
-        for (std::size_t j = 0; j <= i; ++j) {
-            const double s = input.Covariances[i * n + j];
-            cov(Eigen::Index(i), Eigen::Index(j)) = s;
-            cov(Eigen::Index(j), Eigen::Index(i)) = s;
-        }
-    }
+    Eigen::VectorXd means;
+    Eigen::MatrixXd cov;
+    TakeStatistics(input, means, cov);
     return Compute(input.Names, means, cov, input.RiskFreeRate, nullptr, &limits);
 }
 

@@ -1,0 +1,252 @@
+// The exact frontier within weight limits per asset and per group: the optimality conditions on
+// random problems, limits that bind and limits that do not, corners of the limits, limits that
+// leave one portfolio or none, and long walks of a thousand turning points and more.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LimitsTestSupport.h"
+#include "optimization/exact/core/ExactFrontier.h"
+
+using namespace pelmora;
+using pelmora::test::TProblem;
+
+namespace {
+
+// Every asset between minWeight and maxWeight; `groups` groups of consecutive assets, each
+// between groupMin and groupMax.
+TWeightLimits Limits(std::size_t n, double maxWeight, double minWeight = 0.0, std::size_t groups = 0,
+                     double groupMin = 0.0, double groupMax = 1.0)
+{
+    TWeightLimits limits = UnlimitedWeights(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        limits.Min[i] = minWeight;
+        limits.Max[i] = maxWeight;
+        if (groups > 0)
+            limits.Group[i] = int32_t(i * groups / n);
+    }
+    for (std::size_t g = 0; g < groups; ++g)
+        limits.Groups.push_back({std::string(1, char('A' + g)), groupMin, groupMax});
+    return limits;
+}
+
+// Independent assets with spread means and risks: about one turning point per asset.
+TProblem IndependentProblem(std::size_t n, uint64_t seed, double common = 0.0)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    TProblem p;
+    p.Means.resize(n);
+    p.Cov.assign(n * n, 0.0);
+    std::vector<double> beta(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double risk = 0.005 + 0.02 * uniform(random);
+        p.Cov[i * n + i] = risk * risk;
+        p.Means[i] = 2e-4 * uniform(random) + 0.02 * risk * uniform(random);
+        beta[i] = uniform(random);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            p.Cov[i * n + j] += common * beta[i] * beta[j];
+    return p;
+}
+
+}  // namespace
+
+TEST(ExactLimits, RandomProblemsWithinLimitsMeetTheOptimalityConditions)
+{
+    struct TCase {
+        std::size_t Assets;
+        double Max, Min;
+        std::size_t Groups;
+        double GroupMin, GroupMax;
+        double Rf;
+    };
+    int seed = 100;
+    for (const TCase& c : std::vector<TCase>{
+             {3, 0.6, 0.0, 0, 0, 1, 0.0},
+             {3, 0.5, 0.1, 0, 0, 1, 1e-4},
+             {3, 1.0, 0.0, 2, 0.3, 0.8, 0.0},
+             {12, 0.25, 0.0, 0, 0, 1, 2e-4},
+             {12, 0.2, 0.02, 3, 0.2, 0.45, 0.0},
+             {12, 1.0, 0.0, 4, 0.1, 0.3, 1e-4},
+             {60, 0.05, 0.0, 0, 0, 1, 0.0},
+             {60, 0.1, 0.005, 5, 0.1, 0.3, 2e-4},
+             {60, 0.04, 0.0, 3, 0.3, 0.4, 0.0},
+         }) {
+        for (int repeat = 0; repeat < 4; ++repeat) {
+            ++seed;
+            SCOPED_TRACE(std::to_string(c.Assets) + " assets, seed " + std::to_string(seed));
+            const TProblem p = pelmora::test::RandomProblem(c.Assets, uint64_t(seed));
+            const TWeightLimits limits = Limits(c.Assets, c.Max, c.Min, c.Groups, c.GroupMin, c.GroupMax);
+            const TExactFrontier f = pelmora::test::SolveWithin(p, limits, c.Rf);
+            pelmora::test::ExpectSoundFrontierWithin(p, limits, f);
+            if (f.MaxSharpe)
+                pelmora::test::ExpectOptimalWithin(p, limits, f.MaxSharpe->Weights, 0.0, 1.0);  // limits only
+        }
+    }
+}
+
+TEST(ExactLimits, LimitsThatDoNotBindGiveTheUnlimitedFrontier)
+{
+    const TProblem p = pelmora::test::RandomProblem(30, 7);
+    const TExactFrontier free = pelmora::test::Solve(p);
+    ASSERT_TRUE(free.Ok());
+    double largest = 0.0;
+    for (const auto& t : free.TurningPoints)
+        for (double w : t.Weights)
+            largest = std::max(largest, w);
+    // A cap above every weight the frontier ever holds, and one group of all assets that allows
+    // everything: the limits are in force but never bind.
+    TWeightLimits limits = Limits(30, std::min(1.0, largest + 0.01), 0.0, 1, 0.0, 1.0);
+    const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
+    pelmora::test::ExpectSoundFrontierWithin(p, limits, f);
+    ASSERT_EQ(f.TurningPoints.size(), free.TurningPoints.size());
+    for (std::size_t k = 0; k < f.TurningPoints.size(); ++k) {
+        EXPECT_NEAR(f.TurningPoints[k].Lambda, free.TurningPoints[k].Lambda, 1e-10 * free.TurningPoints[0].Lambda);
+        for (std::size_t i = 0; i < 30; ++i)
+            EXPECT_NEAR(f.TurningPoints[k].Weights[i], free.TurningPoints[k].Weights[i], 1e-12);
+    }
+    ASSERT_TRUE(f.MaxSharpe && free.MaxSharpe);
+    EXPECT_NEAR(f.MaxSharpe->Sharpe, free.MaxSharpe->Sharpe, 1e-12 * free.MaxSharpe->Sharpe);
+}
+
+TEST(ExactLimits, CornersOfTheLimitsAreWalkedThrough)
+{
+    const TProblem p = pelmora::test::RandomProblem(12, 31);
+    struct TCase {
+        const char* Name;
+        TWeightLimits Limits;
+    };
+    std::vector<TCase> cases;
+    // One asset held at exactly 10 %.
+    TWeightLimits pinned = Limits(12, 0.3);
+    pinned.Min[4] = pinned.Max[4] = 0.1;
+    cases.push_back({"one asset with min = max", pinned});
+    // Groups whose upper limits add up to exactly 100 %: every group is full all along.
+    cases.push_back({"group maxima sum to 100 %", Limits(12, 1.0, 0.0, 4, 0.0, 0.25)});
+    // Groups whose lower limits add up to exactly 100 %.
+    cases.push_back({"group minima sum to 100 %", Limits(12, 0.5, 0.0, 2, 0.5, 0.8)});
+    // Caps that make the highest-return portfolio a corner where no asset is free.
+    cases.push_back({"a corner to start from", Limits(12, 0.125)});
+    // Two groups covering everything, one at its upper and one at its lower limit at the start.
+    TWeightLimits tilted = Limits(12, 1.0, 0.0, 2, 0.0, 1.0);
+    tilted.Groups[0] = {"A", 0.3, 0.5};
+    tilted.Groups[1] = {"B", 0.5, 0.7};
+    cases.push_back({"two groups trade money", tilted});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TExactFrontier f = pelmora::test::SolveWithin(p, c.Limits, 1e-4);
+        pelmora::test::ExpectSoundFrontierWithin(p, c.Limits, f);
+    }
+    const TExactFrontier f = pelmora::test::SolveWithin(p, pinned);
+    for (const auto& t : f.TurningPoints)
+        EXPECT_EQ(t.Weights[4], 0.1);
+}
+
+TEST(ExactLimits, LimitsThatLeaveOnePortfolioGiveIt)
+{
+    const TProblem p = pelmora::test::RandomProblem(4, 5);
+    TWeightLimits limits = Limits(4, 1.0);
+    limits.Min = {0.1, 0.2, 0.3, 0.4};
+    const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
+    ASSERT_TRUE(f.Ok()) << f.Error;
+    ASSERT_EQ(f.TurningPoints.size(), 1u);
+    EXPECT_EQ(f.MinVariance.Weights, (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
+    EXPECT_EQ(f.MaxSharpe->Weights, f.MinVariance.Weights);
+}
+
+TEST(ExactLimits, LimitsNoPortfolioMeetsGetTheirSentence)
+{
+    const TProblem p = pelmora::test::RandomProblem(3, 9);
+    TWeightLimits high = Limits(3, 1.0, 0.4);
+    TWeightLimits low = Limits(3, 0.3);
+    TWeightLimits bonds = Limits(3, 0.1, 0.0, 1, 0.3, 1.0);
+    TWeightLimits wrongSize = Limits(3, 0.5);
+    wrongSize.Max.pop_back();
+    for (const TWeightLimits& limits : {high, low, bonds}) {
+        const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
+        EXPECT_FALSE(f.Ok());
+        EXPECT_EQ(f.Error, WeightLimitsProblem(limits, {}));
+        EXPECT_FALSE(f.Error.empty());
+        EXPECT_TRUE(f.TurningPoints.empty());
+    }
+    EXPECT_EQ(pelmora::test::SolveWithin(p, wrongSize).Error, "The weight limits do not have one entry per asset.");
+}
+
+TEST(ExactLimits, LongWalksStayOptimalAtEveryTurningPoint)
+{
+    struct TCase {
+        const char* Name;
+        std::size_t Assets;
+        double Common;
+        double Max;
+        std::size_t Groups;
+        std::size_t LeastPoints;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {"independent, no limits", 1100, 0.0, 1.0, 0, 1000},
+             {"independent, at most 1 %, groups", 1100, 0.0, 0.01, 4, 1000},
+             {"one factor, at most 1 %, groups", 1100, 2e-5, 0.01, 4, 500},
+         }) {
+        SCOPED_TRACE(c.Name);
+        const TProblem p = IndependentProblem(c.Assets, 2026, c.Common);
+        const TWeightLimits limits = Limits(c.Assets, c.Max, 0.0, c.Groups, 0.1, 0.4);
+        const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
+        ASSERT_TRUE(f.Ok()) << f.Error;
+        EXPECT_GE(f.TurningPoints.size(), c.LeastPoints);
+        for (const auto& t : f.TurningPoints) {
+            SCOPED_TRACE("lambda " + std::to_string(t.Lambda));
+            pelmora::test::ExpectOptimalWithin(p, limits, t.Weights, t.Lambda, 1e-10);
+        }
+    }
+}
+
+TEST(ExactLimits, AssetsThatLeaveAndComeBackStayOptimal)
+{
+    // Correlated assets leave the frontier and come back on it further down; count them over a
+    // few problems, with and without limits, so that the test is sure to see some.
+    std::size_t returns = 0;
+    for (uint64_t seed = 300; seed < 310; ++seed) {
+        const TProblem p = pelmora::test::RandomProblem(60, seed);
+        for (const TWeightLimits& limits : {UnlimitedWeights(60), Limits(60, 0.08, 0.0, 3, 0.2, 0.5)}) {
+            const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
+            pelmora::test::ExpectSoundFrontierWithin(p, limits, f);
+            std::vector<int> seen(60, 0);  // 0 never held above its lower limit, 1 held, 2 held and left
+            for (const auto& t : f.TurningPoints)
+                for (std::size_t i = 0; i < 60; ++i) {
+                    const bool held = t.Weights[i] > limits.Min[i];
+                    if (held && seen[i] == 2)
+                        ++returns;
+                    seen[i] = held ? 1 : (seen[i] == 1 ? 2 : seen[i]);
+                }
+        }
+    }
+    EXPECT_GT(returns, 0u);
+}
+
+TEST(ExactLimits, AssetsThatTurnAtTheSameLambdaAreOneTurningPoint)
+{
+    // Two pairs of independent assets with equal means and risks: each pair joins at one lambda.
+    TProblem p;
+    const std::vector<double> means{1e-3, 6e-4, 6e-4, 3e-4, 3e-4}, variances{4e-4, 2e-4, 2e-4, 1e-4, 1e-4};
+    p.Means = means;
+    p.Cov.assign(25, 0.0);
+    for (std::size_t i = 0; i < 5; ++i)
+        p.Cov[i * 5 + i] = variances[i];
+    // Also within limits: the last pair may hold at most 30 % together.
+    TWeightLimits capped = UnlimitedWeights(5);
+    capped.Group = {-1, -1, -1, 0, 0};
+    capped.Groups.push_back({"Last two", 0.0, 0.3});
+    for (const TWeightLimits& limits : {UnlimitedWeights(5), capped}) {
+        const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
+        pelmora::test::ExpectSoundFrontierWithin(p, limits, f);
+        for (const auto& t : f.TurningPoints) {
+            EXPECT_EQ(t.Weights[1], t.Weights[2]);
+            EXPECT_EQ(t.Weights[3], t.Weights[4]);
+        }
+    }
+}
