@@ -84,13 +84,7 @@ int RunFrontier(const std::vector<std::string>& args)
         file = parsed.Positional().front();
         sheetOption = parsed.Value("sheet");
         params.FCommonPeriodOnly = parsed.Has(CommonPeriodOption);
-        if (const auto rate = parsed.Number("risk-free")) {
-            if (!std::isfinite(*rate))
-                throw ECliUsage("--risk-free expects a finite number");
-            params.FRiskFreeRate = *rate;
-        }
-        if (const auto days = parsed.Integer("days"))
-            params.FDaysPerYear = *days;
+        ReadRateOptions(parsed, params);
         if (const auto count = parsed.Integer("points")) {
             if (*count < 0 || *count > 1000000)
                 throw ECliUsage("--points expects a count from 0 to 1000000");
