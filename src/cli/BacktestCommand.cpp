@@ -142,13 +142,7 @@ int RunBacktestCommand(const std::vector<std::string>& args)
         }
         if (const auto text = parsed.Value("window"))
             ParseWindow(*text, settings);
-        if (const auto rate = parsed.Number("risk-free")) {
-            if (!std::isfinite(*rate))
-                throw ECliUsage("--risk-free expects a finite number");
-            settings.Parameters.FRiskFreeRate = *rate;
-        }
-        if (const auto days = parsed.Integer("days"))
-            settings.Parameters.FDaysPerYear = *days;
+        ReadRateOptions(parsed, settings.Parameters);
     } catch (const ECliUsage& e) {
         return ReportUsageError(BacktestUsage, e.what());
     }

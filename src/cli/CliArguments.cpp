@@ -1,6 +1,7 @@
 #include "cli/CliArguments.h"
 
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <optional>
 
@@ -161,6 +162,17 @@ std::string OneLine(const std::string& message)
     if (first == std::string::npos)
         return std::string();
     return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+void ReadRateOptions(const TCliArguments& parsed, TParameters& params)
+{
+    if (const auto rate = parsed.Number("risk-free")) {
+        if (!std::isfinite(*rate))
+            throw ECliUsage("--risk-free expects a finite number");
+        params.FRiskFreeRate = *rate;
+    }
+    if (const auto days = parsed.Integer("days"))
+        params.FDaysPerYear = *days;
 }
 
 int ReportFailure(const std::string& message)

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Parameters.h"
+
 namespace pelmora::cli {
 
 class ECliUsage : public std::runtime_error {
@@ -58,6 +60,10 @@ private:
     std::vector<std::string> FPositional;
     std::map<std::string, std::string> FValues;  // flags have an empty value
 };
+
+// --risk-free R (the annual rate in percent, finite) and --days D (periods per year) into the
+// parameters, where given; ECliUsage for a value that is no such number.
+void ReadRateOptions(const TCliArguments& parsed, TParameters& params);
 
 // Writes a command's usage line and description, as --help shows them.
 void PrintCommandHelp(std::ostream& out, const std::string& usage, const std::string& description);

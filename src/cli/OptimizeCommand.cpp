@@ -1,7 +1,6 @@
 // pelmora-cli optimize FILE [--sheet NAME] [--risk-free R] [--days D]: imports one worksheet as
 // "Load prices from XLS file" does and prints the exact long-only efficient frontier of its
 // assets, with the minimum-variance and maximum-Sharpe portfolios, as one JSON document.
-#include <cmath>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -76,13 +75,7 @@ int RunOptimize(const std::vector<std::string>& args)
         file = parsed.Positional().front();
         sheetOption = parsed.Value("sheet");
         params.FCommonPeriodOnly = parsed.Has(CommonPeriodOption);
-        if (const auto rate = parsed.Number("risk-free")) {
-            if (!std::isfinite(*rate))
-                throw ECliUsage("--risk-free expects a finite number");
-            params.FRiskFreeRate = *rate;
-        }
-        if (const auto days = parsed.Integer("days"))
-            params.FDaysPerYear = *days;
+        ReadRateOptions(parsed, params);
     } catch (const ECliUsage& e) {
         return ReportUsageError(OptimizeUsage, e.what());
     }

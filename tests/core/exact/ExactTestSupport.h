@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <istream>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +62,16 @@ inline TProblem RandomProblem(std::size_t n, uint64_t seed, std::size_t topTies 
         for (std::size_t k = n - 3; k < n; ++k)
             p.Means[order[k]] = 3e-4;
     return p;
+}
+
+// The numbers left on a line of a fixture file.
+inline std::vector<double> ReadNumbers(std::istream& line)
+{
+    std::vector<double> values;
+    double v = 0.0;
+    while (line >> v)
+        values.push_back(v);
+    return values;
 }
 
 inline TExactFrontier Solve(const TProblem& p, double rf = 0.0)

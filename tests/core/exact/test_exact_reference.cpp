@@ -36,15 +36,6 @@ struct TReferenceCase {
     std::vector<TReferencePoint> Points;
 };
 
-std::vector<double> ReadNumbers(std::istringstream& line)
-{
-    std::vector<double> values;
-    double v = 0.0;
-    while (line >> v)
-        values.push_back(v);
-    return values;
-}
-
 std::vector<TReferenceCase> ReadReference()
 {
     std::ifstream in(PELMORA_FIXTURES "/exact/reference.txt");
