@@ -52,6 +52,7 @@ public:
     QAction* act_LoadXLSData;
     QAction* actBrowseData;
     QAction* actParamters;
+    QAction* actConstraints;
     QAction* actOptimizePortfolio;
     QAction* actAbout;
     QAction* actOpenHelp;
@@ -80,6 +81,9 @@ private:
     void act_LoadXLSDataExecute();
     void actBrowseDataExecute();
     void actParamtersExecute();
+    void actConstraintsExecute();
+    // Tells the optimisation windows that the weight limits have changed.
+    void WeightLimitsChanged();
     void actOptimizePortfolioExecute();
     void actAboutExecute();
     void actOpenHelpExecute();

@@ -18,6 +18,7 @@
 #include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/chart/draw/PictureSvg.h"
 #include "optimization/core/FastSimulation.h"
+#include "optimization/exact/core/WeightLimitsFile.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
 #include "optimization/window/OptimizationRunHost.h"
@@ -250,6 +251,7 @@ void TfrmOptimization::resizeEvent(QResizeEvent* event)
     // The picture no longer fits the image; it stays empty until the next redraw.
     if (FShown && event->oldSize().isValid() && event->oldSize() != event->size()) {
         FRenderer.ClearPicture();
+        FPictureUnderExact = QImage();
         ShowPicture();
     }
 }
@@ -266,6 +268,7 @@ void TfrmOptimization::btn_StartDrawingClick()
                         TBoxIcon::Warning);
             return;
         }
+        FPictureUnderExact = QImage();
         try {
             const TSimulationRunningScope running;
             FeasibleArea_Markowitz_DrawingSequence();
@@ -314,15 +317,35 @@ void TfrmOptimization::WorkbookReplaced()
 
 void TfrmOptimization::DrawLongOnlyFrontier()
 {
+    FPictureUnderExact = FRenderer.Picture;
+    // The frontier without limits under the limited one, so that the cost of the limits shows.
+    if (LimitsInForce())
+        FRenderer.DrawUnlimitedExactFrontier(FRunState, FUnlimitedFrontier);
     FRenderer.DrawExactFrontier(FRunState, FExactFrontier);
     ShowPicture();
 }
 
+void TfrmOptimization::WeightLimitsChanged()
+{
+    RefreshExactOptimum();
+    if (FRunState.SimulationRunning || FPictureUnderExact.isNull() ||
+        FPictureUnderExact.size() != FRenderer.Picture.size())
+        return;
+    FRenderer.Picture = FPictureUnderExact;
+    DrawLongOnlyFrontier();
+}
+
 void TfrmOptimization::RefreshExactOptimum()
 {
-    FExactFrontier = ExactFrontier(FGroup, FParams);
+    std::vector<std::string> names;
+    for (const auto& asset : FGroup.Items)
+        names.push_back(asset->FName);
+    FLimits = WeightLimitsFor(FParams.FWeightLimits, names);
+    FExactFrontier = ExactFrontier(FGroup, FParams, FLimits);
+    FUnlimitedFrontier = LimitsInForce() ? ExactFrontier(FGroup, FParams) : TExactFrontier();
     std::string text;
-    for (const std::string& sentence : ExactOptimumSentences(FExactFrontier, FSimulatedOptima))
+    for (const std::string& sentence :
+         ExactOptimumSentences(FExactFrontier, FSimulatedOptima, WeightLimitsDescription(FLimits, names)))
         text += (text.empty() ? "" : "\n") + sentence;
     lbl_ExactComparison->setText(QString::fromStdString(text));
     if (FExactFrontier.Ok())

@@ -50,6 +50,9 @@ public:
     void RefreshExactOptimum();
     // The parameter set has changed (the risk-free rate moves the maximum-Sharpe portfolio).
     void ParametersChanged() { RefreshExactOptimum(); }
+    // The weight limits have changed: the tab "Exact optimum" anew, and the exact frontier over
+    // the final picture of the last run drawn anew within the new limits.
+    void WeightLimitsChanged();
     // Another workbook was imported: the tab "Exact optimum" shows the new assets' exact optimum,
     // with no comparison until a run of them has found its own optima.
     void WorkbookReplaced();
@@ -63,6 +66,10 @@ public:
     QLabel* StatusLabel() const { return lbl_Status; }
     TReportListView* ResultsList() const { return listview_Results; }
     const TExactFrontier& ExactLongOnlyFrontier() const { return FExactFrontier; }
+    // The frontier without limits, drawn dashed beside the limited one; computed only while
+    // limits are in force (LimitsInForce), empty otherwise.
+    const TExactFrontier& UnlimitedExactFrontier() const { return FUnlimitedFrontier; }
+    bool LimitsInForce() const { return !FLimits.Unlimited(); }
     QLabel* ExactComparisonLabel() const { return lbl_ExactComparison; }
     TReportListView* ExactList() const { return listview_Exact; }
     QMenu* PopupMenu() const { return popupOptimization; }
@@ -95,6 +102,12 @@ private:
     std::unique_ptr<TOptimizationRunHost> FHost;
     bool FShown = false;
     TExactFrontier FExactFrontier;
+    TWeightLimits FLimits;
+    TExactFrontier FUnlimitedFrontier;
+    // The final picture of the last run as it was before the exact frontier was drawn over it,
+    // so that the frontier can be drawn anew when the limits change; none during a run, after a
+    // resize, or when the frontier was not drawn.
+    QImage FPictureUnderExact;
     // The optima of this window's last run; none before its first run.
     std::optional<TSimulatedOptima> FSimulatedOptima;
 
