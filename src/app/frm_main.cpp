@@ -29,6 +29,7 @@
 #include "model/BasicParams.h"
 #include "model/DataHealth.h"
 #include "model/SettingsFile.h"
+#include "optimization/exact/window/frm_constraints.h"
 #include "optimization/window/frm_optimization.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DialogSeam.h"
@@ -60,6 +61,8 @@ TfrmMain::TfrmMain(std::filesystem::path settingsFile, QWidget* parent)
                                QStringLiteral("browse"), &TfrmMain::actBrowseDataExecute);
     actParamters = MakeAction("actParamters", QStringLiteral("&Configure parameters"), QStringLiteral("Analysis"),
                               QStringLiteral("parameters"), &TfrmMain::actParamtersExecute);
+    actConstraints = MakeAction("actConstraints", QStringLiteral("Co&nstraints"), QStringLiteral("Analysis"),
+                                QStringLiteral("constraints"), &TfrmMain::actConstraintsExecute);
     actOptimizePortfolio =
         MakeAction("actOptimizePortfolio", QStringLiteral("&Portfolio optimization"), QStringLiteral("Analysis"),
                    QStringLiteral("optimize"), &TfrmMain::actOptimizePortfolioExecute);
@@ -149,7 +152,8 @@ void TfrmMain::CreateCommandBar()
 {
     ribbon_Main = new TCommandBar(QStringLiteral("Main options"), this);
     ribbon_Main->AddGroup(QStringLiteral("Data"), {actClearAllData, act_LoadXLSData, actBrowseData});
-    ribbon_Main->AddGroup(QStringLiteral("Analysis"), {actParamters, actOptimizePortfolio, actBacktest});
+    ribbon_Main->AddGroup(QStringLiteral("Analysis"),
+                          {actParamters, actConstraints, actOptimizePortfolio, actBacktest});
     ribbon_Main->AddGroup(QStringLiteral("Help"), {actAbout, actOpenHelp});
     ribbon_Main->SetApplicationMenu(
         {actClearAllData, act_LoadXLSData, actBrowseData, actOptimizePortfolio, actBacktest, actExitProgram});
@@ -302,21 +306,54 @@ void TfrmMain::actBrowseDataExecute()
     ShowChildWindow(new TfrmBrowseData(AssetGroup()));
 }
 
-void TfrmMain::actParamtersExecute()
+namespace {
+
+// Brings the open window of that class to the front; false when there is none. For the windows
+// of which one is open at a time.
+template <class TWindow>
+bool BringOpenWindowToFront(QMdiArea* area)
 {
-    for (QMdiSubWindow* sub : FMdiArea->subWindowList()) {
-        if (sub->isHidden() || !qobject_cast<TfrmParameters*>(sub->widget()))
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (sub->isHidden() || !qobject_cast<TWindow*>(sub->widget()))
             continue;
         if (sub->isMinimized())
             sub->showNormal();
-        FMdiArea->setActiveSubWindow(sub);
+        area->setActiveSubWindow(sub);
         sub->raise();
         sub->widget()->setFocus();
-        return;
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+void TfrmMain::actParamtersExecute()
+{
+    if (BringOpenWindowToFront<TfrmParameters>(FMdiArea))
+        return;
     auto* parameters = new TfrmParameters(Parameters());
     connect(parameters, &TfrmParameters::ParametersChanged, this, &TfrmMain::ParametersChanged);
     ShowChildWindow(parameters);
+}
+
+void TfrmMain::actConstraintsExecute()
+{
+    if (!DataGuard())
+        return;
+    // One window for the limits of the assets loaded, as there is one parameters window.
+    if (BringOpenWindowToFront<TfrmConstraints>(FMdiArea))
+        return;
+    auto* constraints = new TfrmConstraints(AssetGroup(), Parameters());
+    connect(constraints, &TfrmConstraints::WeightLimitsChanged, this, &TfrmMain::WeightLimitsChanged);
+    ShowChildWindow(constraints);
+}
+
+void TfrmMain::WeightLimitsChanged()
+{
+    for (QMdiSubWindow* sub : FMdiArea->subWindowList())
+        if (auto* optimization = qobject_cast<TfrmOptimization*>(sub->widget()))
+            optimization->WeightLimitsChanged();
 }
 
 void TfrmMain::ParametersChanged()
@@ -350,9 +387,12 @@ void TfrmMain::WorkbookImported(TImportResult result)
         return;
     UpdateDataHealthIndicator();
     SetWorkbookFolder(QFileInfo(QString::fromStdString(AssetGroup().FReadFromFile)).absolutePath());
-    for (QMdiSubWindow* sub : FMdiArea->subWindowList())
+    for (QMdiSubWindow* sub : FMdiArea->subWindowList()) {
         if (auto* optimization = qobject_cast<TfrmOptimization*>(sub->widget()))
             optimization->WorkbookReplaced();
+        if (auto* constraints = qobject_cast<TfrmConstraints*>(sub->widget()))
+            constraints->WorkbookReplaced();
+    }
 }
 
 void TfrmMain::actOptimizePortfolioExecute()

@@ -56,6 +56,7 @@ public:
     QAction* act_LoadXLSData;
     QAction* actBrowseData;
     QAction* actParamters;
+    QAction* actConstraints;
     QAction* actOptimizePortfolio;
     QAction* actBacktest;
     QAction* actAbout;
@@ -91,6 +92,9 @@ private:
     void act_LoadXLSDataExecute();
     void actBrowseDataExecute();
     void actParamtersExecute();
+    void actConstraintsExecute();
+    // Tells the optimisation windows that the weight limits have changed.
+    void WeightLimitsChanged();
     void actOptimizePortfolioExecute();
     void actBacktestExecute();
     void actAboutExecute();

@@ -1,6 +1,7 @@
 #include "widgets/FileDialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -202,6 +203,49 @@ void SaveTableAs(QWidget* owner, const QString& baseName,
     WriteFile(owner, caption, choice->File, [&](QIODevice& out) {
         return WriteBytes(out, QByteArray::fromRawData(content->data(), qsizetype(content->size())));
     });
+}
+
+bool SaveTextFileAs(QWidget* owner, const QString& caption, const QString& baseName, const TTextFileKind& kind,
+                    const std::string& content)
+{
+    const std::optional<TSaveChoice> choice = AskSaveFile(owner, caption, baseName, {{kind.Filter, {kind.Extension}}});
+    if (!choice)
+        return false;
+    return WriteFile(owner, caption, choice->File, [&](QIODevice& out) {
+        return WriteBytes(out, QByteArray::fromRawData(content.data(), qsizetype(content.size())));
+    });
+}
+
+std::optional<QByteArray> OpenTextFile(QWidget* owner, const QString& caption, const TTextFileKind& kind,
+                                       qint64 mostBytes)
+{
+    QFileDialog dialog(owner, caption);
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({kind.Filter, QStringLiteral("All files (*)")});
+    const QString folder = LastSaveFolder();
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+    const std::optional<QString> file = ChooseFileIn(dialog);
+    if (!file)
+        return std::nullopt;
+    LastSaveFolder() = QFileInfo(*file).absolutePath();
+    QFile in(*file);
+    QString error;
+    QByteArray bytes;
+    if (!QFileInfo(*file).isFile())
+        error = QStringLiteral("it is not a file");
+    else if (!in.open(QIODevice::ReadOnly))
+        error = in.errorString();
+    else if (in.size() > mostBytes)
+        error = QStringLiteral("it is larger than %1 bytes").arg(mostBytes);
+    else if (bytes = in.readAll(); in.error() != QFileDevice::NoError)
+        error = in.errorString();
+    if (error.isEmpty())
+        return bytes;
+    ShowMessage(owner, QStringLiteral("Cannot read the file %1: %2.").arg(QDir::toNativeSeparators(*file), error),
+                caption, TBoxIcon::Error);
+    return std::nullopt;
 }
 
 }  // namespace pelmora

@@ -55,4 +55,23 @@ void SaveChartAs(QWidget* owner, const QString& baseName, const QImage& picture,
 void SaveTableAs(QWidget* owner, const QString& baseName,
                  const std::function<std::optional<std::string>(TDelimitedTextFormat)>& text);
 
+// A text file of one fixed kind, such as the limits file: `filter` names the kind
+// ("Constraints (*.csv)") and `extension` is given to a name typed without one.
+struct TTextFileKind {
+    QString Filter;
+    QString Extension;
+};
+
+// Asks for a file of that kind and writes `content` (UTF-8) into it, replacing an existing one
+// only once the new one is complete; a file that cannot be written gets a message. False when
+// the dialog was cancelled or the file not written.
+bool SaveTextFileAs(QWidget* owner, const QString& caption, const QString& baseName, const TTextFileKind& kind,
+                    const std::string& content);
+
+// Asks for an existing file of that kind and reads it whole; std::nullopt when the dialog was
+// cancelled, or when the file cannot be read or is larger than `mostBytes` (then a message says
+// so).
+std::optional<QByteArray> OpenTextFile(QWidget* owner, const QString& caption, const TTextFileKind& kind,
+                                       qint64 mostBytes);
+
 }  // namespace pelmora

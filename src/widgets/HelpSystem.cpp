@@ -48,6 +48,8 @@ QUrl HelpTopicUrl(int topic)
         return QUrl(QStringLiteral("qrc:/help/browsing-data.html#correlations"));
     case HelpParameters:
         return QUrl(QStringLiteral("qrc:/help/parameters.html"));
+    case HelpConstraints:
+        return QUrl(QStringLiteral("qrc:/help/constraints.html"));
     case HelpSelectSheet:
         return QUrl(QStringLiteral("qrc:/help/loading-prices.html#worksheet"));
     case HelpOptimization:

@@ -12,6 +12,7 @@ enum THelpTopic : int {
     HelpBrowseData = 2000,
     HelpBrowseCorrelations = 2100,
     HelpParameters = 3000,
+    HelpConstraints = 3100,
     HelpSelectSheet = 4000,
     HelpOptimization = 5000,
     HelpOptimizationResults = 5100,

@@ -122,3 +122,37 @@ TEST_F(ExactFrontierDrawingTest, NothingIsDrawnWithoutAPictureOrAFrontier)
     renderer.DrawExactFrontier(state, frontier);
     EXPECT_TRUE(renderer.Picture.isNull());
 }
+
+TEST_F(ExactFrontierDrawingTest, TheFrontierWithoutLimitsIsAThinDashedLineWithoutMarks)
+{
+    const QImage before = renderer.Picture.copy();
+    renderer.DrawUnlimitedExactFrontier(state, frontier);
+    const QImage& after = renderer.Picture;
+
+    // Dashes: much of the line is in the frontier's colour, and much of it is not.
+    const std::vector<_POINTFLOAT> chain = ExactFrontierPixels(frontier, state, DesignWidth, DesignHeight);
+    int coloured = 0;
+    for (const _POINTFLOAT& p : chain)
+        coloured += FrontierColoured(after.pixel(int(p.x + 0.5f), int(p.y + 0.5f)));
+    EXPECT_GE(coloured, int(chain.size()) * 25 / 100) << coloured << " of " << chain.size();
+    EXPECT_LE(coloured, int(chain.size()) * 85 / 100) << coloured << " of " << chain.size();
+
+    // Thin, without halo or marks: nothing changes more than two pixels from the line.
+    int changedFar = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            if (after.pixel(x, y) == before.pixel(x, y))
+                continue;
+            double nearest = 1e9;
+            for (const _POINTFLOAT& p : chain)
+                nearest = std::min(nearest, double(std::hypot(p.x - x, p.y - y)));
+            changedFar += nearest > 2;
+        }
+    EXPECT_EQ(changedFar, 0);
+
+    TExactFrontier failed = frontier;
+    failed.Error = "Weight limits are not supported yet.";
+    TChartRenderer untouched = renderer;
+    untouched.DrawUnlimitedExactFrontier(state, failed);
+    EXPECT_EQ(untouched.Picture, renderer.Picture);
+}

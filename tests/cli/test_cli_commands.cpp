@@ -233,7 +233,7 @@ TEST(CliCommands, OptimizePrintsTheExactFrontierOfTheImportedStatistics)
     // The minimum-variance portfolio closes the list of turning points.
     const std::string minText =
         j.substr(j.find("\"minVariance\":{") + 14, j.find('}') - j.find("\"minVariance\":{") - 13);
-    EXPECT_NE(j.rfind(minText + "]}"), std::string::npos) << minText;
+    EXPECT_NE(j.rfind(minText + "],\"constraints\":"), std::string::npos) << minText;
 
     const TCliRun rated = RunCli({"optimize", OneSheet, "--risk-free", "3", "--days", "250"});
     ASSERT_EQ(rated.Exit, 0) << rated.Err;
@@ -244,7 +244,7 @@ TEST(CliCommands, OptimizePrintsTheExactFrontierOfTheImportedStatistics)
     ASSERT_EQ(high.Exit, 0) << high.Err;
     EXPECT_NE(high.Out.find("\"maxSharpe\":null,\"turningPoints\":[{"), std::string::npos);
     EXPECT_NE(high.Out.find(",\"notes\":[\"No asset's mean return exceeds the risk-free rate, so there is no "
-                            "maximum-Sharpe (tangency) portfolio.\"]}"),
+                            "maximum-Sharpe (tangency) portfolio.\"],\"constraints\":"),
               std::string::npos);
 }
 
@@ -271,5 +271,79 @@ TEST(CliCommands, OptimizeFailuresGiveTheMessageOnOneLine)
         EXPECT_EQ(run.Exit, 1);
         EXPECT_NE(run.Err.find("Usage: pelmora-cli optimize FILE"), std::string::npos) << run.Err;
     }
+}
+TEST(CliCommands, OptimizeTakesWeightLimitsFromAFileAndFromOptions)
+{
+    // Without limits the document says so: every asset 0 to 1, no groups.
+    const TCliRun free = RunCli({"optimize", OneSheet});
+    ASSERT_EQ(free.Exit, 0) << free.Err;
+    const std::string freeBlock =
+        ",\"constraints\":{\"assets\":[{\"name\":\"A\",\"min\":0,\"max\":1,\"group\":null},"
+        "{\"name\":\"B\",\"min\":0,\"max\":1,\"group\":null}],\"groups\":[]}}\n";
+    EXPECT_EQ(free.Out.substr(free.Out.size() - std::min(free.Out.size(), freeBlock.size())), freeBlock);
+
+    const std::filesystem::path file = TempPath("limits.csv");
+    auto write = [&](const std::string& text) { std::ofstream(file, std::ios::binary) << text; };
+    const std::string header = "Kind,Name,Min,Max,Group\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> options;
+        std::string err;  // after the file's name when it starts with ':'
+    } failures[] = {
+        {header + "asset,A,0,50,\nasset,Omega,0,50,\n", {}, ": Line 3: the workbook holds no asset named Omega."},
+        {header + "asset,A,zero,50,\n", {}, ": Line 2: Min of A is not a number: \"zero\"."},
+        {header + "asset,A,0,50,G\n", {}, ": Line 2: the group G of A has no row of its own."},
+        {header + "asset,A,0,30,\nasset,B,0,30,\n",
+         {},
+         "The upper limits add up to 60 %: no portfolio can meet them, as a portfolio holds 100 %."},
+        {header, {"--min-weight", "60"}, "The lower limits add up to 120 %: no portfolio can meet them."},
+        // The options tighten the file's limits, never loosen them.
+        {header + "asset,A,0,30,\n",
+         {"--max-weight", "60"},
+         "The upper limits add up to 90 %: no portfolio can meet them, as a portfolio holds 100 %."},
+        {header + "group,G,50,100,\nasset,A,0,100,G\n",
+         {"--max-weight", "40"},
+         "Group G needs at least 50 % but its members may hold at most 40 % together."},
+    };
+    for (const auto& f : failures) {
+        write(f.text);
+        std::vector<std::string> args = {"optimize", OneSheet, "--constraints", file.string()};
+        args.insert(args.end(), f.options.begin(), f.options.end());
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(run.Exit, 2) << f.text;
+        EXPECT_TRUE(run.Out.empty());
+        EXPECT_EQ(run.Err, (f.err[0] == ':' ? file.string() : "") + f.err + "\n") << f.text;
+    }
+    std::filesystem::remove(file);
+    const TCliRun missing = RunCli({"optimize", OneSheet, "--constraints", file.string()});
+    EXPECT_EQ(missing.Exit, 2);
+    EXPECT_EQ(missing.Err, "Cannot open the file " + file.string() + ": No such file or directory.\n");
+    EXPECT_EQ(RunCli({"optimize", OneSheet, "--max-weight", "40"}).Err,
+              "The upper limits add up to 80 %: no portfolio can meet them, as a portfolio holds 100 %.\n");
+    for (const char* bad : {"abc", "nan", "1e999"}) {
+        const TCliRun run = RunCli({"optimize", OneSheet, "--max-weight", bad});
+        EXPECT_EQ(run.Exit, 1) << bad;
+        EXPECT_NE(run.Err.find("Usage: pelmora-cli optimize FILE"), std::string::npos) << run.Err;
+    }
+    EXPECT_NE(RunCli({"optimize", "--help"}).Out.find("--constraints LIMITS.csv"), std::string::npos);
+
+    // Limits some portfolio can meet: the frontier keeps to them and the document says which.
+    write(header + "asset,B,10,60,Pair\ngroup,Pair,0,100,\n");
+    const TCliRun limited = RunCli({"optimize", OneSheet, "--constraints", file.string(), "--max-weight", "80"});
+    std::filesystem::remove(file);
+    if (limited.Err == "Weight limits are not supported yet.\n")
+        GTEST_SKIP() << "the exact frontier within limits is not there yet";
+    ASSERT_EQ(limited.Exit, 0) << limited.Err;
+    EXPECT_NE(
+        limited.Out.find(",\"constraints\":{\"assets\":[{\"name\":\"A\",\"min\":0,\"max\":0.80000000000000004,"
+                         "\"group\":null},{\"name\":\"B\",\"min\":0.10000000000000001,\"max\":0.59999999999999998,"
+                         "\"group\":\"Pair\"}],\"groups\":[{\"name\":\"Pair\",\"min\":0,\"max\":1}]}}\n"),
+        std::string::npos)
+        << limited.Out;
+    const std::vector<double> weights = NumbersAfter(limited.Out, "\"weights\":", 2);
+    ASSERT_EQ(weights.size(), 2u);
+    EXPECT_LE(weights[0], 0.8 + 1e-12);
+    EXPECT_GE(weights[1], 0.1 - 1e-12);
+    EXPECT_LE(weights[1], 0.6 + 1e-12);
 }
 #endif

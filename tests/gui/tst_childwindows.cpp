@@ -14,6 +14,7 @@
 
 #include "app/frm_main.h"
 #include "model/BasicParams.h"
+#include "optimization/exact/window/frm_constraints.h"
 #include "support/GuiTestSupport.h"
 #include "support/SampleData.h"
 #include "windows/frm_browsedata.h"
@@ -24,7 +25,18 @@ using namespace pelmora::test;
 
 namespace {
 
-enum class TWay { OkButton, CancelButton, EnterKey, EscapeKey, CloseBox, SystemMenuClose, CtrlF4, CtrlW, ClearAllData };
+enum class TWay {
+    OkButton,
+    CancelButton,
+    EnterKey,
+    EscapeKey,
+    CloseButton,
+    CloseBox,
+    SystemMenuClose,
+    CtrlF4,
+    CtrlW,
+    ClearAllData
+};
 
 // The middle of the close box in the sub-window's title bar, where the frame itself looks for it.
 QPoint CloseBoxCentre(QMdiSubWindow* sub)
@@ -107,13 +119,15 @@ private slots:
                       {"Ctrl+F4", TWay::CtrlF4},
                       {"Ctrl+W", TWay::CtrlW},
                       {"Clear all data", TWay::ClearAllData}};
-        for (const char* command : {"actBrowseData", "actOptimizePortfolio", "actBacktest", "actParamters"})
+        for (const char* command :
+             {"actBrowseData", "actOptimizePortfolio", "actBacktest", "actParamters", "actConstraints"})
             for (const auto& c : common)
                 QTest::addRow("%s, %s", command, c.name) << QString::fromLatin1(command) << c.way;
         QTest::newRow("actParamters, OK") << "actParamters" << TWay::OkButton;
         QTest::newRow("actParamters, Cancel") << "actParamters" << TWay::CancelButton;
         QTest::newRow("actParamters, Enter") << "actParamters" << TWay::EnterKey;
         QTest::newRow("actParamters, Esc") << "actParamters" << TWay::EscapeKey;
+        QTest::newRow("actConstraints, Close") << "actConstraints" << TWay::CloseButton;
     }
     void everyWayOfClosingReleasesTheWindowAndItsFrame()
     {
@@ -143,6 +157,9 @@ private slots:
             break;
         case TWay::EscapeKey:
             QTest::keyClick(parameters->edit_RiskFreeRate, Qt::Key_Escape);
+            break;
+        case TWay::CloseButton:
+            QTest::mouseClick(qobject_cast<TfrmConstraints*>(content.data())->btn_Close, Qt::LeftButton);
             break;
         case TWay::CloseBox:
             ClickCloseBox(sub);

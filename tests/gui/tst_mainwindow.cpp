@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(Captions(ribbon->GroupButtons("Data")),
                  (QStringList{"&Clear all data", "&Load prices from XLS file", "&Browse data"}));
         QCOMPARE(Captions(ribbon->GroupButtons("Analysis")),
-                 (QStringList{"&Configure parameters", "&Portfolio optimization", "Bac&ktest"}));
+                 (QStringList{"&Configure parameters", "Co&nstraints", "&Portfolio optimization", "Bac&ktest"}));
         QCOMPARE(Captions(ribbon->GroupButtons("Help")), (QStringList{"&About the program", "&Open help"}));
         for (const QString& group : ribbon->GroupCaptions())
             for (QToolButton* button : ribbon->GroupButtons(group)) {
@@ -121,6 +121,7 @@ private slots:
         QTest::newRow("Browse data") << "actBrowseData";
         QTest::newRow("Portfolio optimization") << "actOptimizePortfolio";
         QTest::newRow("Backtest") << "actBacktest";
+        QTest::newRow("Constraints") << "actConstraints";
     }
     void dataGuardsRefuseWithoutAssets()
     {

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include "optimization/chart/draw/ChartLibrary.h"
@@ -20,6 +22,7 @@
 #include "backtest/window/frm_backtest.h"
 #include "import/window/GuiImportHost.h"
 #include "model/BasicParams.h"
+#include "optimization/exact/window/frm_constraints.h"
 #include "optimization/window/frm_optimization.h"
 #include "support/GuiTestSupport.h"
 #include "support/SimulationRuns.h"
@@ -130,6 +133,37 @@ private slots:
         Save(*sub, QStringLiteral("exact_frontier.png"));
         w->Pages()->setCurrentIndex(2);
         Save(*sub, QStringLiteral("exact_optimum_tab.png"));
+    }
+
+    // The window "Constraints" on the sample: at most 25 % per asset, at most 40 % in equities
+    // and at least 20 % in bonds.
+    void constraints()
+    {
+        TTempFolder folder;
+        TfrmMain window(folder.Path() / "Pelmora.ini");
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        {
+            TDialogScript dialogs;
+            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
+            TMessageBoxRecorder boxes;
+            window.act_LoadXLSData->trigger();
+            QVERIFY(AssetGroup().FCount == 12);
+        }
+        window.actConstraints->trigger();
+        QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();
+        auto* w = sub ? qobject_cast<TfrmConstraints*>(sub->widget()) : nullptr;
+        QVERIFY(w);
+        w->edit_MaxForEvery->setText(QStringLiteral("25"));
+        w->btn_FillMax->click();
+        for (int i = 0; i < 7; ++i)
+            w->grid_Assets->item(i, TfrmConstraints::colGroup)
+                ->setText(i < 4 ? QStringLiteral("Equities") : QStringLiteral("Bonds"));
+        w->grid_Groups->item(0, TfrmConstraints::colGroupMax)->setText(QStringLiteral("40"));
+        w->grid_Groups->item(1, TfrmConstraints::colGroupMin)->setText(QStringLiteral("20"));
+        w->grid_Assets->setCurrentCell(4, TfrmConstraints::colMax);
+        Save(*sub, QStringLiteral("constraints.png"));
     }
 
     // The backtest window on the sample: quarterly re-estimation on a rolling two-year window,

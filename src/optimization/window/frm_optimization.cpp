@@ -18,6 +18,7 @@
 #include "model/Parameters.h"
 #include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/core/FastSimulation.h"
+#include "optimization/exact/core/WeightLimitsFile.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
 #include "optimization/window/OptimizationRunHost.h"
@@ -302,6 +303,7 @@ void TfrmOptimization::btn_StartDrawingClick()
     }
     FFinalPicture = FRenderer.ShownPicture();
     FRunFrontier = FExactFrontier;
+    FRunUnlimitedFrontier = FUnlimitedFrontier;
     ShowFinalPicture();
 }
 
@@ -312,9 +314,12 @@ void TfrmOptimization::ShowFinalPicture()
     FLongOnlyFrontierShown = FParams.FDrawLongOnlyFrontier;
     if (FShortSalesFrontierShown)
         FRenderer.DrawFrontier(FRunState, FGroup);
-    // Over everything else.
-    if (FLongOnlyFrontierShown)
+    // Over everything else; within weight limits, the frontier without them dashed underneath,
+    // so that the cost of the limits shows.
+    if (FLongOnlyFrontierShown) {
+        FRenderer.DrawUnlimitedExactFrontier(FRunState, FRunUnlimitedFrontier);
         FRenderer.DrawExactFrontier(FRunState, FRunFrontier);
+    }
     ShowPicture();
 }
 
@@ -358,6 +363,7 @@ void TfrmOptimization::WorkbookReplaced()
     FSimulatedOptima.reset();
     FFinalPicture = {};
     FRunFrontier = {};
+    FRunUnlimitedFrontier = {};
     listview_Results->SetTable({}, {});
     RefreshExactOptimum();
     try {
@@ -368,22 +374,33 @@ void TfrmOptimization::WorkbookReplaced()
     lbl_Status->setText(QString::fromUtf8(NewPricesText));
 }
 
-void TfrmOptimization::DrawLongOnlyFrontier()
+void TfrmOptimization::WeightLimitsChanged()
 {
-    FRenderer.DrawExactFrontier(FRunState, FExactFrontier);
-    ShowPicture();
+    RefreshExactOptimum();
+    if (FRunState.SimulationRunning || FFinalPicture.IsNull())
+        return;
+    // The last run's picture with the frontiers of the new limits over it.
+    FRunFrontier = FExactFrontier;
+    FRunUnlimitedFrontier = FUnlimitedFrontier;
+    ShowFinalPicture();
 }
 
 void TfrmOptimization::RefreshExactOptimum()
 {
-    FExactFrontier = ExactFrontier(FGroup, FParams);
+    std::vector<std::string> names;
+    for (const auto& asset : FGroup.Items)
+        names.push_back(asset->FName);
+    FLimits = WeightLimitsFor(FParams.FWeightLimits, names);
+    FExactFrontier = ExactFrontier(FGroup, FParams, FLimits);
+    FUnlimitedFrontier = LimitsInForce() ? ExactFrontier(FGroup, FParams) : TExactFrontier();
     std::string text;
     // Doubtful input (a covariance matrix that is not positive semi-definite or ill-conditioned,
     // too few observations) is said first, with its cause and a remedy.
     if (FGroup.FHealth)
         if (const std::optional<std::string> doubt = DoubtfulInputSentence(*FGroup.FHealth))
             text = *doubt;
-    for (const std::string& sentence : ExactOptimumSentences(FExactFrontier, FSimulatedOptima, FParams))
+    for (const std::string& sentence :
+         ExactOptimumSentences(FExactFrontier, FSimulatedOptima, FParams, WeightLimitsDescription(FLimits, names)))
         text += (text.empty() ? "" : "\n") + sentence;
     lbl_ExactComparison->setText(QString::fromStdString(text));
     if (FExactFrontier.Ok())

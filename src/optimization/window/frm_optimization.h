@@ -43,8 +43,6 @@ public:
     // Rebuilds the results table from the optimum fields of the asset group; the tab "Exact
     // optimum" then compares them with the exact optimum.
     void CopyResultsToListView();
-    // The exact long-only frontier over the picture shown.
-    void DrawLongOnlyFrontier();
     // Computes the exact long-only frontier anew from the asset group and the parameters and
     // refills the tab "Exact optimum".
     void RefreshExactOptimum();
@@ -52,6 +50,9 @@ public:
     // the final picture of the last run is drawn again with the frontiers the parameters now ask
     // for.
     void ParametersChanged();
+    // The weight limits have changed: the tab "Exact optimum" anew, and the last run's final
+    // picture with the exact frontiers of the new limits over it.
+    void WeightLimitsChanged();
     // Another workbook was imported: the whole window shows the new prices, none of the last
     // run's. The empty chart with their bounds, an empty results table, their exact optimum
     // with no comparison until a run of them has found its own optima, and a line on the chart's
@@ -67,6 +68,10 @@ public:
     QLabel* StatusLabel() const { return lbl_Status; }
     TReportListView* ResultsList() const { return listview_Results; }
     const TExactFrontier& ExactLongOnlyFrontier() const { return FExactFrontier; }
+    // The frontier without limits, drawn dashed beside the limited one; computed only while
+    // limits are in force (LimitsInForce), empty otherwise.
+    const TExactFrontier& UnlimitedExactFrontier() const { return FUnlimitedFrontier; }
+    bool LimitsInForce() const { return !FLimits.Unlimited(); }
     QLabel* ExactComparisonLabel() const { return lbl_ExactComparison; }
     TReportListView* ExactList() const { return listview_Exact; }
     QMenu* PopupMenu() const { return popupOptimization; }
@@ -104,6 +109,9 @@ private:
     std::unique_ptr<TOptimizationRunHost> FHost;
     bool FShown = false;
     TExactFrontier FExactFrontier;
+    TWeightLimits FLimits;
+    // The frontier without limits, drawn dashed under the limited one; empty without limits.
+    TExactFrontier FUnlimitedFrontier;
     // The optima of this window's last run; none before its first run on the prices loaded.
     std::optional<TSimulatedOptima> FSimulatedOptima;
     // The picture the last run ended with, before any frontier was drawn over it, and the exact
@@ -111,6 +119,7 @@ private:
     // once the picture is gone (a resize, another run, other prices).
     TChartRenderer::TShownPicture FFinalPicture;
     TExactFrontier FRunFrontier;
+    TExactFrontier FRunUnlimitedFrontier;
     // The frontiers drawn over the final picture shown.
     bool FShortSalesFrontierShown = false;
     bool FLongOnlyFrontierShown = false;

@@ -313,6 +313,18 @@ std::string_view Utf8TableText(std::string_view text, const std::string& display
     return text;
 }
 
+// The next field of the table; false at its end. A quoted field without its closing quote is
+// refused.
+bool NextField(TCsvFields& fields, std::string_view text, const std::string& displayName, std::string_view& field,
+               bool& lastInRecord)
+{
+    const TCsvFields::TResult result = fields.Next(field, lastInRecord);
+    if (result == TCsvFields::TResult::Unterminated)
+        Refuse(displayName, "the quoted field that begins on line " +
+                                std::to_string(LineOf(text, fields.FieldStart())) + " has no closing quote");
+    return result == TCsvFields::TResult::Field;
+}
+
 }  // namespace
 
 TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName, const std::string& displayName,
@@ -329,13 +341,7 @@ TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName
     std::string scratch;
     bool last = false;
     int64_t row = 0, column = 0;
-    for (;;) {
-        const TCsvFields::TResult result = fields.Next(field, last);
-        if (result == TCsvFields::TResult::End)
-            break;
-        if (result == TCsvFields::TResult::Unterminated)
-            Refuse(displayName, "the quoted field that begins on line " +
-                                    std::to_string(LineOf(text, fields.FieldStart())) + " has no closing quote");
+    while (NextField(fields, text, displayName, field, last)) {
         rows.Step(row + 1);
         const std::string_view value = Trim(field);
         double number = 0;
@@ -373,13 +379,7 @@ std::vector<TCsvRecord> ReadCsvRecords(std::string_view text, const std::string&
     bool startOfRecord = true;
     std::size_t scanned = 0;  // LineOf counts from where it stopped the record before
     int64_t line = 1;
-    for (;;) {
-        const TCsvFields::TResult result = fields.Next(field, last);
-        if (result == TCsvFields::TResult::End)
-            break;
-        if (result == TCsvFields::TResult::Unterminated)
-            Refuse(displayName, "the quoted field that begins on line " +
-                                    std::to_string(LineOf(text, fields.FieldStart())) + " has no closing quote");
+    while (NextField(fields, text, displayName, field, last)) {
         if (startOfRecord) {
             line += LineOf(text.substr(scanned), fields.FieldStart() - scanned) - 1;
             scanned = fields.FieldStart();

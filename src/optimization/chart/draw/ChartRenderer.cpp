@@ -45,6 +45,9 @@ const QColor ExactFrontierHalo(0xFF, 0xFF, 0xFF, 230);
 const QColor ExactMarkOutline(0, 0, 0);
 constexpr double ExactFrontierWidth = 2.5;
 constexpr double ExactFrontierHaloWidth = 5.5;
+// The frontier without the weight limits, beside the limited one: thin and dashed, so that the
+// limited line stays the one that reads as the result.
+constexpr double UnlimitedFrontierWidth = 1.2;
 
 bool Drawable(double v)
 {
@@ -388,17 +391,12 @@ void ExactMark(QPainter& painter, const QPolygonF& shape)
     painter.drawPolygon(shape);
 }
 
-}  // namespace
-
-void TChartRenderer::DrawExactFrontier(const TOptimizationRunState& state, const TExactFrontier& frontier)
+// The frontier's line on a raster of the bitmap's size, broken where a position cannot be drawn.
+QPainterPath ExactFrontierLine(const TOptimizationRunState& state, const TExactFrontier& frontier, const QImage& bitmap)
 {
-    if (Picture.isNull() || !frontier.Ok() || frontier.TurningPoints.empty())
-        return;
-
-    // The line, broken where a position cannot be drawn.
     QPainterPath line;
     bool open = false;
-    for (const _POINTFLOAT& p : ExactFrontierPixels(frontier, state, ChartBitmap.width(), ChartBitmap.height())) {
+    for (const _POINTFLOAT& p : ExactFrontierPixels(frontier, state, bitmap.width(), bitmap.height())) {
         if (!Drawable(p)) {
             open = false;
         } else if (open) {
@@ -408,6 +406,28 @@ void TChartRenderer::DrawExactFrontier(const TOptimizationRunState& state, const
             open = true;
         }
     }
+    return line;
+}
+
+}  // namespace
+
+void TChartRenderer::DrawUnlimitedExactFrontier(const TOptimizationRunState& state, const TExactFrontier& frontier)
+{
+    if (Picture.isNull() || !frontier.Ok() || frontier.TurningPoints.empty())
+        return;
+    const QPainterPath line = ExactFrontierLine(state, frontier, ChartBitmap);
+    PaintOverlay(Picture, PictureVectors, [&](TSmoothPainter& painter) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(ExactFrontierColor, UnlimitedFrontierWidth, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin));
+        painter.drawPath(line);
+    });
+}
+
+void TChartRenderer::DrawExactFrontier(const TOptimizationRunState& state, const TExactFrontier& frontier)
+{
+    if (Picture.isNull() || !frontier.Ok() || frontier.TurningPoints.empty())
+        return;
+    const QPainterPath line = ExactFrontierLine(state, frontier, ChartBitmap);
     const _POINTFLOAT minimum =
         RiskReturnToXYPixelFloat(state, frontier.MinVariance.StdDev, frontier.MinVariance.Return);
     std::optional<_POINTFLOAT> best;

@@ -99,6 +99,10 @@ public:
     // at the minimum-variance portfolio and a star at the maximum-Sharpe portfolio (when there is
     // one). Draws nothing when there is no picture or the frontier has an error.
     void DrawExactFrontier(const TOptimizationRunState& state, const TExactFrontier& frontier);
+    // The exact frontier without weight limits, drawn under the limited one while limits are in
+    // force so that their cost shows: a thin dashed line in the colour of the exact frontier,
+    // without halo or marks. Draws nothing when there is no picture or the frontier has an error.
+    void DrawUnlimitedExactFrontier(const TOptimizationRunState& state, const TExactFrontier& frontier);
 
     // The pixel position of a (risk, return) pair on the current ChartBitmap.
     _POINTFLOAT RiskReturnToXYPixelFloat(const TOptimizationRunState& state, double ADailyStandardDev,

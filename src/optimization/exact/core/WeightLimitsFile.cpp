@@ -9,6 +9,7 @@
 
 #include "import/core/WorkbookError.h"
 #include "import/core/csv/CsvReader.h"
+#include "model/Blanks.h"
 #include "model/DelimitedText.h"
 
 namespace pelmora {
@@ -17,15 +18,6 @@ namespace {
 
 // The file is written the same way everywhere: commas between fields, a point in numbers.
 constexpr TDelimitedTextFormat FileFormat{',', true};
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string Lower(std::string_view text)
 {
@@ -104,11 +96,11 @@ struct TParsed {
 // allowed, as spreadsheets show it.
 std::optional<double> Fraction(std::string_view field, char decimal, double fallback)
 {
-    field = Trimmed(field);
+    field = Trim(field);
     if (field.empty())
         return fallback;
     if (field.back() == '%')
-        field = Trimmed(field.substr(0, field.size() - 1));
+        field = Trim(field.substr(0, field.size() - 1));
     double value = 0.0;
     if (!ParseCsvNumber(field, decimal, value) || !std::isfinite(value))
         return std::nullopt;
@@ -137,7 +129,7 @@ TParsed ParseRows(const std::vector<TCsvRecord>& records, std::size_t first, cha
     for (std::size_t r = first; r < records.size() && !(error && !error->empty()); ++r) {
         const TCsvRecord& record = records[r];
         const auto field = [&](std::size_t i) {
-            return i < record.Fields.size() ? Trimmed(record.Fields[i]) : std::string_view();
+            return i < record.Fields.size() ? Trim(record.Fields[i]) : std::string_view();
         };
         const std::string kind = Lower(field(0));
         TRow row;
@@ -191,7 +183,7 @@ bool IsHeader(const TCsvRecord& record)
 {
     static const char* const names[] = {"kind", "name", "min", "max", "group"};
     for (std::size_t i = 0; i < record.Fields.size(); ++i)
-        if (i < std::size(names) ? Lower(Trimmed(record.Fields[i])) != names[i] : !Trimmed(record.Fields[i]).empty())
+        if (i < std::size(names) ? Lower(Trim(record.Fields[i])) != names[i] : !Trim(record.Fields[i]).empty())
             return false;
     return record.Fields.size() >= 4;
 }
@@ -276,7 +268,7 @@ std::string ReadWeightLimitsCsv(std::string_view text, const std::vector<std::st
     for (const TRow& row : parsed.Assets) {
         bool found = false;
         for (std::size_t i = 0; i < assetNames.size(); ++i) {
-            if (Trimmed(assetNames[i]) != row.Limit.Name)
+            if (Trim(assetNames[i]) != row.Limit.Name)
                 continue;
             found = true;
             read.Min[i] = row.Limit.Min;
