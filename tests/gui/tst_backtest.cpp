@@ -92,6 +92,29 @@ private slots:
     }
     void cleanup() { FWindow.reset(); }
 
+    // The exact portfolios keep to the weight limits remembered for the assets' names, as the
+    // optimisation window's frontier does; equal weights know no limits.
+    void theExactPortfoliosKeepToTheRememberedLimits()
+    {
+        FillRandomWalk(AssetGroup(), 4, 600, 5);
+        for (const auto& asset : AssetGroup().Items)
+            Parameters().FWeightLimits.Assets.push_back({asset->FName, 0.0, 0.3, ""});
+        TfrmBacktest* w = OpenBacktest();
+        QVERIFY(w);
+        w->lst_Rebalance->setCurrentIndex(2);
+        QTest::mouseClick(w->btn_Run, Qt::LeftButton);
+        QVERIFY(w->Result() && w->Result()->Ok());
+        for (const TBacktestPortfolio& p : w->Result()->Portfolios) {
+            if (p.Kind == TBacktestPortfolioKind::EqualWeight)
+                continue;
+            QVERIFY(p.Rebalances.size() > 1);
+            for (const TBacktestRebalance& r : p.Rebalances)
+                for (double weight : r.Weights)
+                    QVERIFY2(weight <= 0.3 + 1e-12, qPrintable(QString::number(weight)));
+        }
+        Parameters().FWeightLimits = {};
+    }
+
     void runShowsChartTableAndWeights()
     {
         FillRandomWalk(AssetGroup(), 4, 600, 5);

@@ -30,6 +30,7 @@
 #include "model/CalendarDays.h"
 #include "model/Parameters.h"
 #include "model/Progress.h"
+#include "optimization/exact/core/WeightLimitsFile.h"
 #include "optimization/results/core/ListViewSort.h"
 #include "optimization/results/core/ListViewText.h"
 #include "widgets/DayNumbers.h"
@@ -284,6 +285,12 @@ TBacktestSettings TfrmBacktest::SettingsFromControls() const
     settings.Expanding = lst_EstimationWindow->currentIndex() == 1;
     settings.RollingMonths = int32_t(std::lround(edit_RollingYears->value() * 12.0));
     settings.Parameters = FParams;
+    // The exact portfolios keep to the weight limits remembered for these assets' names, as the
+    // optimisation window's exact frontier does.
+    std::vector<std::string> names;
+    for (const auto& asset : FGroup.Items)
+        names.push_back(asset->FName);
+    settings.Limits = WeightLimitsFor(FParams.FWeightLimits, names);
     settings.Selected = FSelected;
     settings.KeepDailyWeights = true;
     // The prices may carry a time of day; the windows count whole days.
