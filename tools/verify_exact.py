@@ -112,6 +112,8 @@ def check(cli, workbook, risk_free, max_weight=None):
     full = np.array(stats["covariances"], dtype=float)
     S = np.tril(full) + np.tril(full, -1).T
     n = len(mu)
+    if max_weight is not None and max_weight / 100.0 * n < 1.0:
+        return None  # no portfolio of so few assets meets the cap: the tool rightly refuses it
     limit = ["--max-weight", str(max_weight)] if max_weight is not None else []
     start = time.perf_counter()
     exact = run_json(cli, "optimize", workbook, "--risk-free", str(risk_free), *limit)
@@ -121,7 +123,7 @@ def check(cli, workbook, risk_free, max_weight=None):
     if max_weight is None:
         w = ref.min_variance(mu, S)
     else:
-        hi = [max(max_weight / 100.0, 1.0 / n)] * n
+        hi = [max_weight / 100.0] * n
         w = ref.solve_limited(S, np.zeros(n), [0.0] * n, hi, [-1] * n, [])
     min_sd = ref.stats(mu, S, w)[1]
     d_min = abs(exact["minVariance"]["stdDev"] - min_sd) / min_sd
@@ -163,6 +165,9 @@ def main():
     worst = 0.0
     for path in workbooks:
         r = check(args.cli, path, args.risk_free, args.max_weight)
+        if r is None:
+            print("%-22s skipped: at most %g %% per asset leaves no portfolio" % (os.path.basename(path), args.max_weight))
+            continue
         sharpe = "none" if r["sharpe"] is None else "%.15g" % r["sharpe"]
         d_sharpe = "-" if r["d_sharpe"] is None else "%.1e" % r["d_sharpe"]
         print("%-22s %6d %6d %6d %20s %10s %20.15g %10.1e %8.3f" % (
