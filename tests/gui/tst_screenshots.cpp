@@ -164,6 +164,21 @@ private slots:
         w->grid_Groups->item(1, TfrmConstraints::colGroupMin)->setText(QStringLiteral("20"));
         w->grid_Assets->setCurrentCell(4, TfrmConstraints::colMax);
         Save(*sub, QStringLiteral("constraints.png"));
+
+        // The same limits in an optimisation window: the limited exact frontier over a run, the
+        // frontier without limits dashed beside it, and the tab that states the limits.
+        sub->close();
+        Parameters().FRiskFreeRate = 2.0;
+        window.actOptimizePortfolio->trigger();
+        QMdiSubWindow* optimizationSub = window.MdiArea()->activeSubWindow();
+        auto* optimization = optimizationSub ? qobject_cast<TfrmOptimization*>(optimizationSub->widget()) : nullptr;
+        QVERIFY(optimization);
+        QVERIFY(optimization->LimitsInForce());
+        optimization->ChartTypeList()->setCurrentIndex(1);
+        RunSimulationFor(*optimization, 4000);
+        Save(*optimizationSub, QStringLiteral("constraints_frontier.png"));
+        optimization->Pages()->setCurrentIndex(2);
+        Save(*optimizationSub, QStringLiteral("constraints_exact_tab.png"));
     }
 
     // The backtest window on the sample: quarterly re-estimation on a rolling two-year window,
