@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,36 @@ inline std::vector<double> ReadNumbers(std::istream& line)
     while (line >> v)
         values.push_back(v);
     return values;
+}
+
+// The cases of a fixture file written by the fixture scripts of tools/: "case NAME" starts a
+// case, "rf", "means" and "cov" set its rate and problem, and every other line goes to
+// `other(case, word, numbers)`.
+template <typename TCase, typename TOther>
+std::vector<TCase> ReadFixtureCases(const std::string& path, TOther other)
+{
+    std::ifstream in(path);
+    std::vector<TCase> cases;
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream line(text);
+        std::string word;
+        line >> word;
+        if (word == "case") {
+            cases.emplace_back();
+            cases.back().Name = text.substr(5);
+        } else if (word == "rf") {
+            line >> cases.back().Rf;
+        } else if (word == "means") {
+            cases.back().Problem.Means = ReadNumbers(line);
+        } else if (word == "cov") {
+            for (double v : ReadNumbers(line))
+                cases.back().Problem.Cov.push_back(v);
+        } else if (!cases.empty()) {
+            other(cases.back(), word, ReadNumbers(line));
+        }
+    }
+    return cases;
 }
 
 inline TExactFrontier Solve(const TProblem& p, double rf = 0.0)

@@ -38,37 +38,19 @@ struct TReferenceCase {
 
 std::vector<TReferenceCase> ReadReference()
 {
-    std::ifstream in(PELMORA_FIXTURES "/exact/reference.txt");
-    std::vector<TReferenceCase> cases;
-    std::string text;
-    while (std::getline(in, text)) {
-        std::istringstream line(text);
-        std::string word;
-        line >> word;
-        if (word == "case") {
-            cases.emplace_back();
-            cases.back().Name = text.substr(5);
-        } else if (word == "rf") {
-            line >> cases.back().Rf;
-        } else if (word == "means") {
-            cases.back().Problem.Means = ReadNumbers(line);
-        } else if (word == "cov") {
-            for (double v : ReadNumbers(line))
-                cases.back().Problem.Cov.push_back(v);
-        } else if (word == "minvar") {
-            std::vector<double> v = ReadNumbers(line);
-            cases.back().MinStdDev = v.front();
-            cases.back().MinWeights.assign(v.begin() + 1, v.end());
-        } else if (word == "maxsharpe") {
-            std::vector<double> v = ReadNumbers(line);
-            cases.back().MaxSharpe = v.front();
-            cases.back().SharpeWeights.assign(v.begin() + 1, v.end());
-        } else if (word == "point") {
-            std::vector<double> v = ReadNumbers(line);
-            cases.back().Points.push_back({v[0], v[1], v[2], std::vector<double>(v.begin() + 3, v.end())});
-        }
-    }
-    return cases;
+    return ReadFixtureCases<TReferenceCase>(
+        PELMORA_FIXTURES "/exact/reference.txt",
+        [](TReferenceCase& c, const std::string& word, const std::vector<double>& v) {
+            if (word == "minvar") {
+                c.MinStdDev = v.front();
+                c.MinWeights.assign(v.begin() + 1, v.end());
+            } else if (word == "maxsharpe") {
+                c.MaxSharpe = v.front();
+                c.SharpeWeights.assign(v.begin() + 1, v.end());
+            } else if (word == "point") {
+                c.Points.push_back({v[0], v[1], v[2], std::vector<double>(v.begin() + 3, v.end())});
+            }
+        });
 }
 
 // The frontier portfolio for the trade-off lambda: between the two turning points around it the

@@ -35,29 +35,12 @@ struct TTargetCase {
 
 std::vector<TTargetCase> ReadTargets()
 {
-    std::ifstream in(PELMORA_FIXTURES "/exact/targets.txt");
-    std::vector<TTargetCase> cases;
-    std::string text;
-    while (std::getline(in, text)) {
-        std::istringstream line(text);
-        std::string word;
-        line >> word;
-        if (word == "case") {
-            cases.emplace_back();
-            cases.back().Name = text.substr(5);
-        } else if (word == "rf") {
-            line >> cases.back().Rf;
-        } else if (word == "means") {
-            cases.back().Problem.Means = ReadNumbers(line);
-        } else if (word == "cov") {
-            for (double v : ReadNumbers(line))
-                cases.back().Problem.Cov.push_back(v);
-        } else if (word == "return" || word == "stddev") {
-            const std::vector<double> v = ReadNumbers(line);
-            cases.back().Targets.push_back({word == "stddev", v[0], v[1], std::vector<double>(v.begin() + 2, v.end())});
-        }
-    }
-    return cases;
+    return ReadFixtureCases<TTargetCase>(
+        PELMORA_FIXTURES "/exact/targets.txt",
+        [](TTargetCase& c, const std::string& word, const std::vector<double>& v) {
+            if (word == "return" || word == "stddev")
+                c.Targets.push_back({word == "stddev", v[0], v[1], std::vector<double>(v.begin() + 2, v.end())});
+        });
 }
 
 double Sum(const std::vector<double>& w) { return std::accumulate(w.begin(), w.end(), 0.0); }
