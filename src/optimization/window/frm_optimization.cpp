@@ -360,6 +360,7 @@ void TfrmOptimization::CopyResultsToListView()
 
 void TfrmOptimization::WorkbookReplaced()
 {
+    ClearSelectedPortfolio();
     FSimulatedOptima.reset();
     FFinalPicture = {};
     FRunFrontier = {};
@@ -376,6 +377,7 @@ void TfrmOptimization::WorkbookReplaced()
 
 void TfrmOptimization::WeightLimitsChanged()
 {
+    ClearSelectedPortfolio();
     RefreshExactOptimum();
     if (FRunState.SimulationRunning || FFinalPicture.IsNull())
         return;
@@ -408,6 +410,20 @@ void TfrmOptimization::RefreshExactOptimum()
     else
         listview_Exact->SetTable({}, {});
     listview_Exact->setVisible(FExactFrontier.Ok());
+}
+
+void TfrmOptimization::SelectFrontierPortfolio(const TFrontierPortfolio& portfolio)
+{
+    FSelected = portfolio;
+    emit SelectedPortfolioChanged();
+}
+
+void TfrmOptimization::ClearSelectedPortfolio()
+{
+    if (!FSelected)
+        return;
+    FSelected.reset();
+    emit SelectedPortfolioChanged();
 }
 
 TReportListView* TfrmOptimization::ShownTable() const

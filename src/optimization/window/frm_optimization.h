@@ -10,6 +10,7 @@
 #include "optimization/core/RunState.h"
 #include "optimization/exact/core/ExactFrontier.h"
 #include "optimization/exact/core/ExactOptimumReport.h"
+#include "optimization/exact/core/FrontierExplorer.h"
 
 class QAction;
 class QComboBox;
@@ -76,6 +77,18 @@ public:
     TReportListView* ExactList() const { return listview_Exact; }
     QMenu* PopupMenu() const { return popupOptimization; }
 
+    // The efficient portfolio chosen on the exact frontier (a click on the chart or on the tab
+    // "Frontier weights", or a target return or std. dev.); none until one is chosen. It lasts
+    // through resizes and parameter changes that keep the frontier, and a new import or new
+    // limits clear it.
+    const std::optional<TFrontierPortfolio>& SelectedPortfolio() const { return FSelected; }
+    void SelectFrontierPortfolio(const TFrontierPortfolio& portfolio);
+    void ClearSelectedPortfolio();
+
+signals:
+    // The selection was made, changed or cleared.
+    void SelectedPortfolioChanged();
+
 public slots:
     void btn_StartDrawingClick();
     void Copycharttoclipboard1Click();
@@ -123,6 +136,7 @@ private:
     // The frontiers drawn over the final picture shown.
     bool FShortSalesFrontierShown = false;
     bool FLongOnlyFrontierShown = false;
+    std::optional<TFrontierPortfolio> FSelected;
 
     QTabWidget* pages_Portfolio = nullptr;
     QWidget* tab_FeasibleArea = nullptr;
