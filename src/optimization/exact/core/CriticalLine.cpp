@@ -60,6 +60,12 @@ TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& 
     FGroupFixed.assign(FGroupLower.size(), 0.0);
     FFixedProduct = Eigen::VectorXd::Zero(FN);
     FJustChanged.assign(std::size_t(FN) + FGroupLower.size(), 0);
+    if (!FLimited) {
+        Eigen::MatrixXd right(FN, 2);
+        right.col(0).setOnes();
+        right.col(1) = FMeans;
+        FSet.Track(right);
+    }
 }
 
 double TCriticalLine::Value(int32_t asset) const
@@ -222,6 +228,38 @@ double TCriticalLine::SolveFace()
         }
     }
     return drift;
+}
+
+// Without limits the face has the budget row alone, and everything follows from the free set's
+// tracked y1 = K^-1 1 and ym = K^-1 mu_F with t1 = 1'y1, tm = 1'ym: alpha = y1 / t1,
+// beta = ym - y1 tm / t1, gamma = (1 / t1 - rho, -tm / t1), and the prices from S(B, F) y1 and
+// S(B, F) ym alike. O(n) a step beyond the free set's own updates.
+void TCriticalLine::TrackedFace()
+{
+    const Eigen::MatrixXd& y = FSet.TrackedSolution();
+    const Eigen::MatrixXd& products = FSet.TrackedProducts();
+    const double t1 = y.col(0).sum();
+    const double tm = y.col(1).sum();
+    FRows.assign(1, -1);
+    FAlpha = y.col(0) / t1;
+    FBeta = y.col(1) - y.col(0) * (tm / t1);
+    FGamma.resize(1, 2);
+    FGamma(0, 0) = 1.0 / t1 - FRho;
+    FGamma(0, 1) = -tm / t1;
+    FOutside.resize(FN, 2);
+    FOutside.col(0) = products.col(0) / t1;
+    FOutside.col(1) = products.col(1) - products.col(0) * (tm / t1);
+
+    // With the asset without variance held, the least-variance portfolio of the face is that
+    // asset alone, exactly (see SolveFace); its covariances are all 0.
+    const std::vector<int32_t>& free = FSet.Assets();
+    const auto riskless = std::find_if(free.begin(), free.end(), [&](int32_t a) { return FCov(a, a) == 0.0; });
+    if (riskless != free.end()) {
+        FAlpha.setZero();
+        FAlpha[riskless - free.begin()] = 1.0;
+        FGamma(0, 0) = 0.0;
+        FOutside.col(0).setZero();
+    }
 }
 
 void TCriticalLine::Prices()
@@ -472,11 +510,15 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
             throw ECriticalLine(
                 "The exact frontier cannot be computed: the critical line algorithm did not "
                 "reach the minimum-variance portfolio.");
-        if (SolveFace() > RefinementDrift) {
-            FSet.Refactor();
-            SolveFace();
+        if (!FLimited) {
+            TrackedFace();
+        } else {
+            if (SolveFace() > RefinementDrift) {
+                FSet.Refactor();
+                SolveFace();
+            }
+            Prices();
         }
-        Prices();
         const TEvent event = NextEvent(lambdaNow);
 
         const bool last = event.First.Kind == NoChange;

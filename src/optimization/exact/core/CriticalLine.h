@@ -80,6 +80,7 @@ private:
     void FixAsset(int32_t position, int8_t side);
     void SetGroupSide(int32_t group, int8_t side);
     double SolveFace();
+    void TrackedFace();
     void Prices();
     TEvent NextEvent(double lambdaNow) const;
     void Apply(const TEvent& event);

@@ -52,8 +52,25 @@ public:
     // the rows of held assets are left as they are).
     void TimesOutside(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) const;
 
+    // Right-hand sides the set follows as assets join and leave (the walk without limits has
+    // only two: ones and the means): Y = K^-1 B_F, K = S_FF + rho 11', for B given per asset
+    // (n x 2), and P = S(j, F) Y for every asset j outside the set. A join or a leave changes Y
+    // by a rank-one term, u (z1 z2) with u = K^-1 times the joining asset's column or a column of
+    // K^-1 for a leaving one, and P by S(B, F) u times the same: two triangular solves and one
+    // product over the covariances outside, one column each, instead of solving and multiplying
+    // afresh. Every RefreshEvery changes, and after each full factorisation, both are computed
+    // afresh; an update that had drifted from the fresh values further than rounding allows
+    // refactors first.
+    void Track(const Eigen::MatrixXd& perAsset);
+    const Eigen::MatrixXd& TrackedSolution() const { return FY; }  // k x 2, in factor order
+    const Eigen::MatrixXd& TrackedProducts() const { return FP; }  // n x 2 by asset; held rows stale
+
 private:
     void Swap(int32_t a, int32_t b);  // two places of the reordered copy
+    void RefreshTracked();
+    // out := S(j, F) x for the assets j in places `from` to n - 1, in place order, where x
+    // holds one weight for each of the first x.size() held assets in factor order.
+    void TimesOutsideOne(const Eigen::VectorXd& x, Eigen::Index from, Eigen::VectorXd& out) const;
 
     const Eigen::MatrixXd& FCov;
     const double FRho;
@@ -68,6 +85,11 @@ private:
     Eigen::MatrixXd FOrdered;
     std::vector<int32_t> FPos, FAt;
     mutable Eigen::MatrixXd FScratch, FScratchOut;
+
+    bool FTracking = false;
+    Eigen::MatrixXd FRight;  // n x 2, the tracked right-hand sides by asset
+    Eigen::MatrixXd FY, FP;
+    int32_t FSinceRefresh = 0;
 };
 
 }  // namespace pelmora
