@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "optimization/exact/core/FrontierKernel.h"
+
 namespace pelmora {
 
 namespace {
@@ -24,45 +26,6 @@ const char* const SingularFaceMessage =
     "The exact frontier cannot be computed: the covariances of the assets it holds are singular to "
     "working precision.";
 
-// out (rows x C) := A (rows x k, column-major with the given stride) x (k x C), in one pass over A,
-// four of its columns at a time. (A general product would first copy A into blocks, which for
-// one or two columns costs more than the product itself.)
-template <int C>
-void TimesColumns(const double* a, Eigen::Index stride, Eigen::Index rows, Eigen::Index k, const Eigen::MatrixXd& x,
-                  Eigen::MatrixXd& out)
-{
-    out.setZero(rows, C);
-    double* __restrict o[C];
-    for (int j = 0; j < C; ++j)
-        o[j] = out.col(j).data();
-    Eigen::Index c = 0;
-    for (; c + 4 <= k; c += 4) {
-        const double* __restrict c0 = a + c * stride;
-        const double* __restrict c1 = c0 + stride;
-        const double* __restrict c2 = c1 + stride;
-        const double* __restrict c3 = c2 + stride;
-        double a0[C], a1[C], a2[C], a3[C];
-        for (int j = 0; j < C; ++j) {
-            a0[j] = x(c, j);
-            a1[j] = x(c + 1, j);
-            a2[j] = x(c + 2, j);
-            a3[j] = x(c + 3, j);
-        }
-        for (Eigen::Index i = 0; i < rows; ++i)
-            for (int j = 0; j < C; ++j)
-                o[j][i] += (a0[j] * c0[i] + a1[j] * c1[i]) + (a2[j] * c2[i] + a3[j] * c3[i]);
-    }
-    for (; c < k; ++c) {
-        const double* __restrict column = a + c * stride;
-        double a0[C];
-        for (int j = 0; j < C; ++j)
-            a0[j] = x(c, j);
-        for (Eigen::Index i = 0; i < rows; ++i)
-            for (int j = 0; j < C; ++j)
-                o[j][i] += a0[j] * column[i];
-    }
-}
-
 }  // namespace
 
 TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
@@ -83,16 +46,13 @@ void TFreeSet::Swap(int32_t a, int32_t b)
     FPos[std::size_t(FAt[std::size_t(b)])] = b;
 }
 
-// Column by column, as vectors: Eigen's solve for a block of right-hand sides repacks the factor
-// every time, which costs more than it saves for a few.
 void TFreeSet::Solve(Eigen::Ref<Eigen::MatrixXd> x) const
 {
+    const TFrontierKernel& kernel = FrontierKernel();
     const Eigen::Index k = Eigen::Index(FFree.size());
-    const auto L = FL.topLeftCorner(k, k);
     for (Eigen::Index c = 0; c < x.cols(); ++c) {
-        auto column = x.col(c);
-        L.triangularView<Eigen::Lower>().solveInPlace(column);
-        L.transpose().triangularView<Eigen::Upper>().solveInPlace(column);
+        kernel.Forward(FL.data(), FL.outerStride(), k, x.col(c).data());
+        kernel.Backward(FL.data(), FL.outerStride(), k, x.col(c).data());
     }
 }
 
@@ -102,7 +62,9 @@ void TFreeSet::TimesHeld(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) const
     FScratch.resize(k, x.cols());
     for (Eigen::Index p = 0; p < k; ++p)
         FScratch.row(FPos[std::size_t(FFree[std::size_t(p)])]) = x.row(p);
-    TimesColumns<2>(FOrdered.data(), FN, k, k, FScratch, FScratchOut);
+    FScratchOut.resize(k, 2);
+    FrontierKernel().TimesTwo(FOrdered.data(), FN, k, k, FScratch.col(0).data(), FScratch.col(1).data(),
+                              FScratchOut.col(0).data(), FScratchOut.col(1).data());
     out.resize(k, x.cols());
     for (Eigen::Index p = 0; p < k; ++p)
         out.row(p) = FScratchOut.row(FPos[std::size_t(FFree[std::size_t(p)])]);
@@ -115,7 +77,9 @@ void TFreeSet::TimesOutside(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) cons
     FScratch.resize(k, x.cols());
     for (Eigen::Index p = 0; p < k; ++p)
         FScratch.row(FPos[std::size_t(FFree[std::size_t(p)])]) = x.row(p);
-    TimesColumns<2>(FOrdered.data() + k, FN, rest, k, FScratch, FScratchOut);
+    FScratchOut.resize(rest, 2);
+    FrontierKernel().TimesTwo(FOrdered.data() + k, FN, rest, k, FScratch.col(0).data(), FScratch.col(1).data(),
+                              FScratchOut.col(0).data(), FScratchOut.col(1).data());
     for (Eigen::Index r = 0; r < rest; ++r)
         out.row(FAt[std::size_t(k + r)]) = FScratchOut.row(r);
 }
@@ -153,8 +117,8 @@ void TFreeSet::TimesOutsideOne(const Eigen::VectorXd& x, Eigen::Index from, Eige
     FScratch.resize(k, 1);
     for (Eigen::Index p = 0; p < k; ++p)
         FScratch(FPos[std::size_t(FFree[std::size_t(p)])], 0) = x[p];
-    TimesColumns<1>(FOrdered.data() + from, FN, FN - from, k, FScratch, FScratchOut);
-    out = FScratchOut.col(0);
+    out.resize(FN - from);
+    FrontierKernel().Times(FOrdered.data() + from, FN, FN - from, k, FScratch.data(), out.data());
 }
 
 void TFreeSet::RefreshTracked()
@@ -195,14 +159,14 @@ void TFreeSet::Join(int32_t asset)
     FFree.push_back(asset);
 
     // The new last row of the factor: L l = column, then the pivot what is left of the diagonal.
-    FL.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(column);
+    FrontierKernel().Forward(FL.data(), FL.outerStride(), k, column.data());
     const double diagonal = FCov(asset, asset) + FRho;
     const double pivot = diagonal - column.squaredNorm();
     if (pivot > SingularPivot * diagonal && ++FUpdates < std::max<int32_t>(UpdatesBeforeRefactor, int32_t(k))) {
         if (FTracking) {
             // Bordering: with u = K^-1 c, the new solution is (y - u z, z), z = (b - c'y) / pivot.
             Eigen::VectorXd u = column;
-            FL.topLeftCorner(k, k).transpose().triangularView<Eigen::Upper>().solveInPlace(u);
+            FrontierKernel().Backward(FL.data(), FL.outerStride(), k, u.data());
             const Eigen::RowVector2d z = (FRight.row(asset) - joining.transpose() * FY) / pivot;
             FY.conservativeResize(k + 1, 2);
             FY.topRows(k) -= u * z;
@@ -233,8 +197,9 @@ void TFreeSet::Leave(int32_t position)
         // becomes y - v y_p / v_p without its row p, and P(j) loses S(j, F) v y_p / v_p.
         Eigen::VectorXd v = Eigen::VectorXd::Zero(k);
         v[p] = 1.0;
-        FL.block(p, p, k - p, k - p).triangularView<Eigen::Lower>().solveInPlace(v.tail(k - p));
-        FL.topLeftCorner(k, k).transpose().triangularView<Eigen::Upper>().solveInPlace(v);
+        const TFrontierKernel& kernel = FrontierKernel();
+        kernel.Forward(FL.data() + p * FL.outerStride() + p, FL.outerStride(), k - p, v.data() + p);
+        kernel.Backward(FL.data(), FL.outerStride(), k, v.data());
         const Eigen::RowVector2d ratio = FY.row(p) / v[p];
         Eigen::MatrixXd y = FY - v * ratio;
         Eigen::VectorXd sv;

@@ -1,0 +1,58 @@
+#pragma once
+// The loops that take the time of the critical line walk's free set (FreeSet.cpp): solves with
+// its Cholesky factor and products with the covariances of the assets outside it.
+//
+// One version per instruction set, each in a file of its own built for that set
+// (FrontierKernelSse2.cpp, FrontierKernelAvx2.cpp, FrontierKernelAvx512.cpp), chosen at run time
+// as the simulation kernels are (model/ProcessorFeatures.h gives the rule;
+// PELMORA_FRONTIER_KERNEL names one). Every version adds the same terms in the same order, so all
+// give the same bits: vectors run across independent results (the rows of a product, the rows
+// a column of the factor updates), and a dot product, whose terms meet in one sum, always adds
+// them into eight partial sums (term m into sum m mod 8) that are then added pairwise,
+// ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)), whatever the register width.
+//
+// Matrices are column-major with the column stride `ld`.
+#include <cstddef>
+#include <vector>
+
+#include "model/ProcessorFeatures.h"
+
+namespace pelmora {
+
+struct TFrontierKernel {
+    const char* Name;
+    TProcessorFeature Feature;
+    // x := L^-1 x for the lower triangular k x k matrix L.
+    void (*Forward)(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
+    // x := L^-T x for the lower triangular k x k matrix L.
+    void (*Backward)(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
+    // out := A x for A rows x k, and out0 := A x0, out1 := A x1 in one pass over A. Each row adds
+    // the columns four at a time, (a0 x0 + a1 x1) + (a2 x2 + a3 x3), then the last ones singly.
+    void (*Times)(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k, const double* x,
+                  double* out);
+    void (*TimesTwo)(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k, const double* x0,
+                     const double* x1, double* out0, double* out1);
+};
+
+// The version in use: the one PELMORA_FRONTIER_KERNEL names when the processor can run it,
+// otherwise the widest it can.
+const TFrontierKernel& FrontierKernel();
+
+// For tests that compare the versions: every version this processor can run, narrowest first,
+// and a choice of the one in use from then on (nullptr: back to the usual choice).
+std::vector<const TFrontierKernel*> RunnableFrontierKernels();
+void UseFrontierKernel(const TFrontierKernel* kernel);
+
+#define PELMORA_FRONTIER_KERNEL_FUNCTIONS(suffix)                                                            \
+    void FrontierForward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);           \
+    void FrontierBackward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);          \
+    void FrontierTimes##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,    \
+                               const double* x, double* out);                                                \
+    void FrontierTimesTwo##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k, \
+                                  const double* x0, const double* x1, double* out0, double* out1);
+PELMORA_FRONTIER_KERNEL_FUNCTIONS(Sse2)
+PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx2)
+PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx512)
+#undef PELMORA_FRONTIER_KERNEL_FUNCTIONS
+
+}  // namespace pelmora

@@ -1,0 +1,175 @@
+// The body of a free-set kernel (FrontierKernel.h), written once for any register width. Each
+// kernel file defines PELMORA_FRONTIER_LANES (doubles per register) and PELMORA_FRONTIER_SUFFIX
+// (the suffix of the functions it provides) and includes this file once. Apart from those
+// functions everything here has internal linkage, so that no code built for one processor can
+// stand in for another file's.
+#include <cstddef>
+
+#include "optimization/exact/core/FrontierKernel.h"
+
+#ifndef PELMORA_FRONTIER_LANES
+#error "define PELMORA_FRONTIER_LANES before including FrontierKernelImpl.h"
+#endif
+
+#define PELMORA_VECTOR_LANES PELMORA_FRONTIER_LANES
+#include "model/VectorLanes.h"
+
+#define PELMORA_FRONTIER_JOIN2(a, b) a##b
+#define PELMORA_FRONTIER_JOIN(a, b) PELMORA_FRONTIER_JOIN2(a, b)
+#define PELMORA_FRONTIER_NAME(name) PELMORA_FRONTIER_JOIN(name, PELMORA_FRONTIER_SUFFIX)
+
+namespace pelmora {
+namespace {
+
+using Index = std::ptrdiff_t;
+
+constexpr int PartialSums = 8;
+constexpr int Registers = PartialSums / Lanes;
+
+// sum over m of a[m] b[m], m = 0 ... count - 1, in the order FrontierKernel.h gives.
+inline double Dot(const double* a, const double* b, Index count)
+{
+    VD acc[Registers];
+    for (int r = 0; r < Registers; ++r)
+        acc[r] = Splat(0.0);
+    Index m = 0;
+    for (; m + PartialSums <= count; m += PartialSums)
+        for (int r = 0; r < Registers; ++r)
+            acc[r] = acc[r] + Load(a + m + r * Lanes) * Load(b + m + r * Lanes);
+    double s[PartialSums];
+    for (int r = 0; r < Registers; ++r)
+        Store(s + r * Lanes, acc[r]);
+    for (int t = 0; m < count; ++m, ++t)
+        s[t] = s[t] + a[m] * b[m];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+// y[i] -= (a0[i] v0 + a1[i] v1) + (a2[i] v2 + a3[i] v3) for i = 0 ... count - 1.
+inline void SubtractFour(const double* a0, const double* a1, const double* a2, const double* a3, double v0, double v1,
+                         double v2, double v3, double* y, Index count)
+{
+    const VD s0 = Splat(v0), s1 = Splat(v1), s2 = Splat(v2), s3 = Splat(v3);
+    Index i = 0;
+    for (; i + Lanes <= count; i += Lanes)
+        Store(y + i, Load(y + i) - ((Load(a0 + i) * s0 + Load(a1 + i) * s1) + (Load(a2 + i) * s2 + Load(a3 + i) * s3)));
+    for (; i < count; ++i)
+        y[i] = y[i] - ((a0[i] * v0 + a1[i] * v1) + (a2[i] * v2 + a3[i] * v3));
+}
+
+// y[i] -= a[i] v.
+inline void SubtractOne(const double* a, double v, double* y, Index count)
+{
+    const VD s = Splat(v);
+    Index i = 0;
+    for (; i + Lanes <= count; i += Lanes)
+        Store(y + i, Load(y + i) - Load(a + i) * s);
+    for (; i < count; ++i)
+        y[i] = y[i] - a[i] * v;
+}
+
+// out[i] += (a0[i] x0 + a1[i] x1) + (a2[i] x2 + a3[i] x3).
+inline void AddFour(const double* a0, const double* a1, const double* a2, const double* a3, const double* x,
+                    double* out, Index count)
+{
+    const VD s0 = Splat(x[0]), s1 = Splat(x[1]), s2 = Splat(x[2]), s3 = Splat(x[3]);
+    Index i = 0;
+    for (; i + Lanes <= count; i += Lanes)
+        Store(out + i,
+              Load(out + i) + ((Load(a0 + i) * s0 + Load(a1 + i) * s1) + (Load(a2 + i) * s2 + Load(a3 + i) * s3)));
+    for (; i < count; ++i)
+        out[i] = out[i] + ((a0[i] * x[0] + a1[i] * x[1]) + (a2[i] * x[2] + a3[i] * x[3]));
+}
+
+}  // namespace
+
+// Four columns at a time: their 4 x 4 triangle in order, then one pass over the rows below.
+void PELMORA_FRONTIER_NAME(FrontierForward)(const double* l, Index ld, Index k, double* x)
+{
+    auto L = [&](Index r, Index c) { return l[c * ld + r]; };
+    Index j = 0;
+    for (; j + 4 <= k; j += 4) {
+        const double x0 = x[j] / L(j, j);
+        const double x1 = (x[j + 1] - L(j + 1, j) * x0) / L(j + 1, j + 1);
+        const double x2 = (x[j + 2] - (L(j + 2, j) * x0 + L(j + 2, j + 1) * x1)) / L(j + 2, j + 2);
+        const double x3 =
+            (x[j + 3] - ((L(j + 3, j) * x0 + L(j + 3, j + 1) * x1) + L(j + 3, j + 2) * x2)) / L(j + 3, j + 3);
+        x[j] = x0;
+        x[j + 1] = x1;
+        x[j + 2] = x2;
+        x[j + 3] = x3;
+        const Index below = j + 4;
+        SubtractFour(l + j * ld + below, l + (j + 1) * ld + below, l + (j + 2) * ld + below, l + (j + 3) * ld + below,
+                     x0, x1, x2, x3, x + below, k - below);
+    }
+    for (; j < k; ++j) {
+        x[j] = x[j] / L(j, j);
+        SubtractOne(l + j * ld + j + 1, x[j], x + j + 1, k - j - 1);
+    }
+}
+
+// From the last row up, four at a time: the dot products with the rows already solved, then
+// their 4 x 4 triangle in order; the first k mod 4 rows last, one by one.
+void PELMORA_FRONTIER_NAME(FrontierBackward)(const double* l, Index ld, Index k, double* x)
+{
+    auto L = [&](Index r, Index c) { return l[c * ld + r]; };
+    Index b = k - 4;
+    for (; b >= 0; b -= 4) {
+        const Index done = b + 4;
+        double d[4];
+        for (int t = 0; t < 4; ++t)
+            d[t] = Dot(l + (b + t) * ld + done, x + done, k - done);
+        const double x3 = (x[b + 3] - d[3]) / L(b + 3, b + 3);
+        const double x2 = (x[b + 2] - (d[2] + L(b + 3, b + 2) * x3)) / L(b + 2, b + 2);
+        const double x1 = (x[b + 1] - ((d[1] + L(b + 2, b + 1) * x2) + L(b + 3, b + 1) * x3)) / L(b + 1, b + 1);
+        const double x0 = (x[b] - (((d[0] + L(b + 1, b) * x1) + L(b + 2, b) * x2) + L(b + 3, b) * x3)) / L(b, b);
+        x[b] = x0;
+        x[b + 1] = x1;
+        x[b + 2] = x2;
+        x[b + 3] = x3;
+    }
+    for (Index j = b + 3; j >= 0; --j)
+        x[j] = (x[j] - Dot(l + j * ld + j + 1, x + j + 1, k - j - 1)) / L(j, j);
+}
+
+void PELMORA_FRONTIER_NAME(FrontierTimes)(const double* a, Index ld, Index rows, Index k, const double* x, double* out)
+{
+    for (Index i = 0; i < rows; ++i)
+        out[i] = 0.0;
+    Index c = 0;
+    for (; c + 4 <= k; c += 4)
+        AddFour(a + c * ld, a + (c + 1) * ld, a + (c + 2) * ld, a + (c + 3) * ld, x + c, out, rows);
+    for (; c < k; ++c)
+        SubtractOne(a + c * ld, -x[c], out, rows);
+}
+
+void PELMORA_FRONTIER_NAME(FrontierTimesTwo)(const double* a, Index ld, Index rows, Index k, const double* x0,
+                                             const double* x1, double* out0, double* out1)
+{
+    for (Index i = 0; i < rows; ++i)
+        out0[i] = out1[i] = 0.0;
+    Index c = 0;
+    for (; c + 4 <= k; c += 4) {
+        const double* c0 = a + c * ld;
+        const double* c1 = c0 + ld;
+        const double* c2 = c1 + ld;
+        const double* c3 = c2 + ld;
+        const VD p0 = Splat(x0[c]), p1 = Splat(x0[c + 1]), p2 = Splat(x0[c + 2]), p3 = Splat(x0[c + 3]);
+        const VD q0 = Splat(x1[c]), q1 = Splat(x1[c + 1]), q2 = Splat(x1[c + 2]), q3 = Splat(x1[c + 3]);
+        Index i = 0;
+        for (; i + Lanes <= rows; i += Lanes) {
+            const VD a0 = Load(c0 + i), a1 = Load(c1 + i), a2 = Load(c2 + i), a3 = Load(c3 + i);
+            Store(out0 + i, Load(out0 + i) + ((a0 * p0 + a1 * p1) + (a2 * p2 + a3 * p3)));
+            Store(out1 + i, Load(out1 + i) + ((a0 * q0 + a1 * q1) + (a2 * q2 + a3 * q3)));
+        }
+        for (; i < rows; ++i) {
+            out0[i] = out0[i] + ((c0[i] * x0[c] + c1[i] * x0[c + 1]) + (c2[i] * x0[c + 2] + c3[i] * x0[c + 3]));
+            out1[i] = out1[i] + ((c0[i] * x1[c] + c1[i] * x1[c + 1]) + (c2[i] * x1[c + 2] + c3[i] * x1[c + 3]));
+        }
+    }
+    for (; c < k; ++c) {
+        SubtractOne(a + c * ld, -x0[c], out0, rows);
+        SubtractOne(a + c * ld, -x1[c], out1, rows);
+    }
+}
+
+}  // namespace pelmora
