@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of the main window, the parameters window, the worksheet dialog, the agreement, the
-# about box and the exact optimum of the optimisation window, taken under a virtual X server
+# about box, the exact optimum of the optimisation window and its tooltip over the frontier, taken under a virtual X server
 # into docs/screenshots/ (or the folder given). Needs the packages marked "screenshots" in
 # debian-packages.txt; the exact optimum is shown on a workbook of 40 assets made by the
 # generator of tools/verify_exact.py when the "fixtures" packages are there, else on the sample.

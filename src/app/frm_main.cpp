@@ -399,14 +399,31 @@ void TfrmMain::actOptimizePortfolioExecute()
 {
     if (!DataGuard())
         return;
-    ShowChildWindow(new TfrmOptimization(AssetGroup(), Parameters()));
+    auto* optimization = new TfrmOptimization(AssetGroup(), Parameters());
+    // The efficient portfolio chosen on its frontier is tested in every open backtest window.
+    connect(optimization, &TfrmOptimization::SelectedPortfolioChanged, this, [this, optimization] {
+        const std::optional<TFrontierPortfolio>& selected = optimization->SelectedPortfolio();
+        for (QMdiSubWindow* sub : FMdiArea->subWindowList())
+            if (auto* backtest = qobject_cast<TfrmBacktest*>(sub->widget()))
+                backtest->SetSelectedPortfolio(selected ? selected->Weights : std::vector<double>());
+    });
+    ShowChildWindow(optimization);
 }
 
 void TfrmMain::actBacktestExecute()
 {
     if (!DataGuard())
         return;
-    ShowChildWindow(new TfrmBacktest(AssetGroup(), Parameters()));
+    auto* backtest = new TfrmBacktest(AssetGroup(), Parameters());
+    // The selection of the optimisation window nearest the top, if one has made one.
+    const QList<QMdiSubWindow*> windows = FMdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto sub = windows.rbegin(); sub != windows.rend(); ++sub)
+        if (auto* optimization = qobject_cast<TfrmOptimization*>((*sub)->widget()))
+            if (const std::optional<TFrontierPortfolio>& selected = optimization->SelectedPortfolio()) {
+                backtest->SetSelectedPortfolio(selected->Weights);
+                break;
+            }
+    ShowChildWindow(backtest);
 }
 
 void TfrmMain::actAboutExecute()

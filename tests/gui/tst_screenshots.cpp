@@ -2,6 +2,7 @@
 // a folder (tools/screenshots.sh runs this under a virtual X server); otherwise skipped.
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -22,7 +23,10 @@
 #include "backtest/window/frm_backtest.h"
 #include "import/window/GuiImportHost.h"
 #include "model/BasicParams.h"
+#include "optimization/chart/core/ChartGeometry.h"
+#include "optimization/exact/core/FrontierExplorer.h"
 #include "optimization/exact/window/frm_constraints.h"
+#include "optimization/window/RiskReturnImage.h"
 #include "optimization/window/frm_optimization.h"
 #include "support/GuiTestSupport.h"
 #include "support/SimulationRuns.h"
@@ -212,6 +216,54 @@ private slots:
         Save(*sub, QStringLiteral("backtest_figures.png"));
         w->pages_Backtest->setCurrentIndex(2);
         Save(*sub, QStringLiteral("backtest_weights.png"));
+    }
+
+    // The pointer over the exact frontier after a run on the sample: a click has selected the
+    // efficient portfolio there (the green ring), and the tooltip names it. The tooltip is a
+    // window of its own, so the screen is grabbed around the optimisation window.
+    void explorerTooltip()
+    {
+        TTempFolder folder;
+        TfrmMain window(folder.Path() / "Pelmora.ini");
+        window.resize(1000, 700);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        {
+            TDialogScript dialogs;
+            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
+            TMessageBoxRecorder boxes;
+            window.act_LoadXLSData->trigger();
+            QVERIFY(AssetGroup().FCount > 0);
+        }
+        Parameters().FRiskFreeRate = 2.0;
+        window.actOptimizePortfolio->trigger();
+        QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();
+        auto* w = sub ? qobject_cast<TfrmOptimization*>(sub->widget()) : nullptr;
+        QVERIFY(w);
+        sub->move(0, 0);
+        w->ChartTypeList()->setCurrentIndex(1);
+        RunSimulationFor(*w, 4000);
+        // A third of the way along the frontier's return range from the minimum-variance end.
+        const TExactFrontier& f = w->ExactLongOnlyFrontier();
+        QVERIFY(f.Ok());
+        const double low = f.TurningPoints.back().Return;
+        const double high = f.TurningPoints.front().Return;
+        const TFrontierTarget target = FrontierAtReturn(f, low + (high - low) / 3, Parameters().FDaysPerYear);
+        QVERIFY(target.Portfolio);
+        const _POINTFLOAT p =
+            w->Renderer().RiskReturnToXYPixelFloat(w->RunState(), target.Portfolio->StdDev, target.Portfolio->Return);
+        const QPoint at(qRound(p.x), qRound(p.y));
+        QTest::mouseClick(w->Image(), Qt::LeftButton, {}, at);
+        QVERIFY(w->SelectedPortfolio());
+        QCursor::setPos(w->Image()->mapToGlobal(at));
+        QTest::mouseMove(w->Image(), at);
+        QTest::qWait(300);
+        const QRect area = sub->frameGeometry().translated(window.MdiArea()->viewport()->mapToGlobal(QPoint(0, 0)));
+        const QPixmap screen = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        const QString file = FOut.filePath(QStringLiteral("explorer_tooltip.png"));
+        QVERIFY2(screen.save(file), qPrintable(file));
+        qInfo("wrote %s", qPrintable(file));
     }
 };
 

@@ -19,8 +19,10 @@
 #include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/exact/core/WeightLimitsFile.h"
+#include "optimization/exact/window/FrontierTargetFields.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
+#include "optimization/window/ChartExplorer.h"
 #include "optimization/window/OptimizationRunHost.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
@@ -87,6 +89,10 @@ TfrmOptimization::TfrmOptimization(TAssetGroup& group, TParameters& params, QWid
     SetHelpContext(this, HelpOptimization);
     resize(ClientSize);
     BuildControls();
+    connect(this, &TfrmOptimization::SelectedPortfolioChanged, this, [this] {
+        FillExactTable();
+        img_RiskReturnGraph->update();
+    });
 }
 
 TfrmOptimization::~TfrmOptimization() = default;
@@ -167,8 +173,17 @@ void TfrmOptimization::BuildControls()
     listview_Exact = new TReportListView;
     listview_Exact->setObjectName(QStringLiteral("listview_Exact"));
     listview_Exact->setContextMenuPolicy(Qt::CustomContextMenu);
+    const auto choose = [this](const TFrontierPortfolio& portfolio) { SelectFrontierPortfolio(portfolio); };
+    FTargets = new TFrontierTargetFields(FExactFrontier, FParams, choose);
+    exactLayout->addWidget(FTargets);
     exactLayout->addWidget(listview_Exact, 1);
     exactLayout->addStretch(0);  // keeps the sentences at the top when the table is hidden
+
+    FExplorer = new TChartExplorer(
+        img_RiskReturnGraph, [this] { return ChartScene(); },
+        [this]() -> const std::optional<TFrontierPortfolio>& { return FSelected; }, choose);
+    FExplorer->AddTable(listview_Results);
+    FExplorer->AddTable(listview_Exact);
 
     popupOptimization = new QMenu(this);
     popupOptimization->setObjectName(QStringLiteral("popupOptimization"));
@@ -241,6 +256,8 @@ void TfrmOptimization::FormShow()
 
 void TfrmOptimization::DrawEmptyChart()
 {
+    FShownCounts.Release();
+    FAssetMarksShown = false;
     FRenderer.ClearPicture();
     ShowPicture();
     LoadImageBasicParameters_Markowitz(FRunState, FGroup, img_RiskReturnGraph->width(), img_RiskReturnGraph->height());
@@ -268,6 +285,7 @@ void TfrmOptimization::resizeEvent(QResizeEvent* event)
     if (FShown && event->oldSize().isValid() && event->oldSize() != event->size()) {
         FRenderer.ClearPicture();
         FFinalPicture = {};
+        FShownCounts.Release();
         ShowPicture();
     }
 }
@@ -341,6 +359,8 @@ void TfrmOptimization::FeasibleArea_Markowitz_DrawingSequence()
 void TfrmOptimization::CopyDensityMatrixToImage()
 {
     FRenderer.CopyDensityMatrixToImage(FRunState, FGroup, FParams, img_RiskReturnGraph->size());
+    FShownCounts = FRunState.DensityMatrix;
+    FAssetMarksShown = FParams.FShowIndividualAssets && !FRenderer.Picture.isNull();
     ShowPicture();
 }
 
@@ -360,6 +380,7 @@ void TfrmOptimization::CopyResultsToListView()
 
 void TfrmOptimization::WorkbookReplaced()
 {
+    FExplorer->Reset();
     ClearSelectedPortfolio();
     FSimulatedOptima.reset();
     FFinalPicture = {};
@@ -405,11 +426,36 @@ void TfrmOptimization::RefreshExactOptimum()
          ExactOptimumSentences(FExactFrontier, FSimulatedOptima, FParams, WeightLimitsDescription(FLimits, names)))
         text += (text.empty() ? "" : "\n") + sentence;
     lbl_ExactComparison->setText(QString::fromStdString(text));
-    if (FExactFrontier.Ok())
-        listview_Exact->SetTable(ExactOptimumColumns(), ExactOptimumRows(FGroup, FExactFrontier));
-    else
-        listview_Exact->SetTable({}, {});
+    FillExactTable();
     listview_Exact->setVisible(FExactFrontier.Ok());
+    FTargets->FrontierChanged();
+    FTargets->setVisible(FExactFrontier.Ok());
+}
+
+void TfrmOptimization::FillExactTable()
+{
+    if (!FExactFrontier.Ok())
+        listview_Exact->SetTable({}, {});
+    else if (FSelected)
+        listview_Exact->SetTable(ExactOptimumColumnsWithSelected(),
+                                 ExactOptimumRowsWithSelected(FGroup, FExactFrontier, *FSelected));
+    else
+        listview_Exact->SetTable(ExactOptimumColumns(), ExactOptimumRows(FGroup, FExactFrontier));
+}
+
+TChartScene TfrmOptimization::ChartScene() const
+{
+    TChartScene scene;
+    scene.State = &FRunState;
+    scene.Width = FRenderer.Picture.width();
+    scene.Height = FRenderer.Picture.height();
+    scene.Group = &FGroup;
+    scene.Params = &FParams;
+    scene.AssetMarks = FAssetMarksShown;
+    scene.Density = FShownCounts.Empty() ? nullptr : &FShownCounts;
+    // The exact frontier is drawn over the final picture of a run only.
+    scene.Frontier = FLongOnlyFrontierShown && !FFinalPicture.IsNull() ? &FRunFrontier : nullptr;
+    return scene;
 }
 
 void TfrmOptimization::SelectFrontierPortfolio(const TFrontierPortfolio& portfolio)

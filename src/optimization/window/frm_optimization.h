@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "optimization/chart/core/ChartPointer.h"
 #include "optimization/chart/draw/ChartRenderer.h"
 #include "optimization/core/RunState.h"
 #include "optimization/exact/core/ExactFrontier.h"
@@ -22,6 +23,8 @@ class QTabWidget;
 namespace pelmora {
 
 class TAssetGroup;
+class TChartExplorer;
+class TFrontierTargetFields;
 class TOptimizationRunHost;
 class TParameters;
 class TReportListView;
@@ -76,6 +79,11 @@ public:
     QLabel* ExactComparisonLabel() const { return lbl_ExactComparison; }
     TReportListView* ExactList() const { return listview_Exact; }
     QMenu* PopupMenu() const { return popupOptimization; }
+    // The pointer over the chart and the tables; the target fields above the exact table.
+    TChartExplorer* Explorer() const { return FExplorer; }
+    TFrontierTargetFields* TargetFields() const { return FTargets; }
+    // What the chart shows now, for what lies under the pointer.
+    TChartScene ChartScene() const;
 
     // The efficient portfolio chosen on the exact frontier (a click on the chart or on the tab
     // "Frontier weights", or a target return or std. dev.); none until one is chosen. It lasts
@@ -114,6 +122,8 @@ private:
     // The table the pop-up menu's copy command copies: the exact optimum's on its tab, the
     // results table everywhere else.
     TReportListView* ShownTable() const;
+    // The exact optimum's table, with the selected portfolio's column while there is one.
+    void FillExactTable();
 
     TAssetGroup& FGroup;
     TParameters& FParams;
@@ -137,6 +147,12 @@ private:
     bool FShortSalesFrontierShown = false;
     bool FLongOnlyFrontierShown = false;
     std::optional<TFrontierPortfolio> FSelected;
+    // The counts of the density shown and whether it shows the asset marks: a copy taken at each
+    // redraw of a run, since the run releases its matrix when it ends.
+    TDensityMatrix FShownCounts;
+    bool FAssetMarksShown = false;
+    TChartExplorer* FExplorer = nullptr;
+    TFrontierTargetFields* FTargets = nullptr;
 
     QTabWidget* pages_Portfolio = nullptr;
     QWidget* tab_FeasibleArea = nullptr;

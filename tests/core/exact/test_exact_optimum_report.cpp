@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../optimization/RunTestSupport.h"
+#include "model/DelimitedText.h"
 #include "optimization/exact/core/ExactOptimumReport.h"
 #include "optimization/results/core/ListViewText.h"
 #include "optimization/results/core/ResultsTable.h"
@@ -266,4 +267,41 @@ TEST(ExactOptimumReport, WithLimitsTheSentencesStateThemAndSayWhichSideKeepsToTh
     // Without limits the sentences are those of the long-only frontier.
     EXPECT_EQ(ExactOptimumSentences(f, TSimulatedOptima{0.0600, 0.006060}, Defaults, std::string(), English),
               ExactOptimumSentences(f, TSimulatedOptima{0.0600, 0.006060}, Defaults, English));
+}
+
+TEST(ExactOptimumReport, TheSelectedPortfolioIsAFifthColumnWithItsSummary)
+{
+    auto group = MakeGroup({1e-3, 2e-3, 3e-3}, {4e-4, 0, 0, 0, 9e-4, 0, 0, 0, 16e-4});
+    const TExactFrontier f = MadeUpFrontier();
+    TFrontierPortfolio selected;
+    selected.Weights = {0.1, 0.3, 0.6};
+    selected.Return = 0.0007;
+    selected.StdDev = 0.01;
+    selected.Sharpe = 99;  // the column takes the ratio at the frontier's rate, as the optima's
+    const auto columns = ExactOptimumColumnsWithSelected();
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[4].Caption, "Selected");
+    EXPECT_EQ(columns[4].Alignment, columns[3].Alignment);
+    EXPECT_EQ(columns[4].Tag, columns[3].Tag);
+    const auto rows = ExactOptimumRowsWithSelected(*group, f, selected, English);
+    const auto text = ListViewTabSeparatedText(columns, rows);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text,
+              "ID\tAsset\tExact Min StdDev\tExact Max Sharpe\tSelected\r\n"
+              "1\tA\t80.00%\t0.00%\t10.00%\r\n"
+              "2\tB\t20.00%\t25.00%\t30.00%\r\n"
+              "3\tC\t0.00%\t75.00%\t60.00%\r\n"
+              "3\tExact mean daily return\t0.0410%\t0.0927%\t0.0700%\r\n"
+              "3\tExact daily std. dev.\t0.6121%\t1.5091%\t1.0000%\r\n"
+              "3\tExact Sharpe ratio\t0.05065\t0.05480\t0.06000\r\n");
+    // Saved at full precision, like the optima's columns.
+    EXPECT_EQ(rows[1].DataItems.back(), DataNumberText(0.3, English));
+    EXPECT_EQ(rows[5].DataItems.back(), DataNumberText((0.0007 - 0.0001) / 0.01, English));
+    const auto german = ExactOptimumRowsWithSelected(*group, f, selected, TFormatSettings::German());
+    EXPECT_EQ(german[2].SubItems.back(), "60,00%");
+    EXPECT_EQ(german[5].SubItems.back(), "0,06000");
+    // An error leaves no rows, as without a selection.
+    TExactFrontier failed = f;
+    failed.Error = "The covariance matrix is singular.";
+    EXPECT_TRUE(ExactOptimumRowsWithSelected(*group, failed, selected, English).empty());
 }

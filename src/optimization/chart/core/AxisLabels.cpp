@@ -21,19 +21,43 @@ int32_t HorizontalGridLineY(int32_t i, int32_t height) { return FTrunc(height - 
 
 std::string RiskLabelText(int32_t i, double chartMaxX, const TParameters& params, const TFormatSettings& fs)
 {
-    double v = i * chartMaxX / 11;
-    if (params.FAnnualizeReturnsAndSD)
-        v = v * std::sqrt(double(params.FDaysPerYear));
-    return PercentText(v, params.FAnnualizeReturnsAndSD, fs);
+    return AxisStdDevText(i * chartMaxX / 11, params, fs);
 }
 
 std::string ReturnLabelText(int32_t i, double chartMinY, double chartMaxY, const TParameters& params,
                             const TFormatSettings& fs)
 {
-    double v = (chartMaxY - chartMinY) * i / 11 + chartMinY;
-    if (params.FAnnualizeReturnsAndSD)
-        v = v * params.FDaysPerYear;
-    return PercentText(v, params.FAnnualizeReturnsAndSD, fs);
+    return AxisReturnText((chartMaxY - chartMinY) * i / 11 + chartMinY, params, fs);
+}
+
+double StdDevInAxisUnits(double dailyStdDev, const TParameters& params)
+{
+    return params.FAnnualizeReturnsAndSD ? dailyStdDev * std::sqrt(double(params.FDaysPerYear)) : dailyStdDev;
+}
+
+double ReturnInAxisUnits(double dailyReturn, const TParameters& params)
+{
+    return params.FAnnualizeReturnsAndSD ? dailyReturn * params.FDaysPerYear : dailyReturn;
+}
+
+double DailyStdDevFromAxisUnits(double stdDev, const TParameters& params)
+{
+    return params.FAnnualizeReturnsAndSD ? stdDev / std::sqrt(double(params.FDaysPerYear)) : stdDev;
+}
+
+double DailyReturnFromAxisUnits(double ret, const TParameters& params)
+{
+    return params.FAnnualizeReturnsAndSD ? ret / params.FDaysPerYear : ret;
+}
+
+std::string AxisStdDevText(double dailyStdDev, const TParameters& params, const TFormatSettings& fs)
+{
+    return PercentText(StdDevInAxisUnits(dailyStdDev, params), params.FAnnualizeReturnsAndSD, fs);
+}
+
+std::string AxisReturnText(double dailyReturn, const TParameters& params, const TFormatSettings& fs)
+{
+    return PercentText(ReturnInAxisUnits(dailyReturn, params), params.FAnnualizeReturnsAndSD, fs);
 }
 
 }  // namespace pelmora

@@ -25,4 +25,17 @@ std::string RiskLabelText(int32_t i, double chartMaxX, const TParameters& params
 std::string ReturnLabelText(int32_t i, double chartMinY, double chartMaxY, const TParameters& params,
                             const TFormatSettings& fs = FormatSettings());
 
+// A daily standard deviation or mean return in the units of the axes: annualised by the square
+// root of the days per year (risk) or by the days per year (return) when the parameters ask for
+// it, daily otherwise; and back.
+double StdDevInAxisUnits(double dailyStdDev, const TParameters& params);
+double ReturnInAxisUnits(double dailyReturn, const TParameters& params);
+double DailyStdDevFromAxisUnits(double stdDev, const TParameters& params);
+double DailyReturnFromAxisUnits(double ret, const TParameters& params);
+
+// A daily standard deviation or mean return as the axis labels write it: in axis units, as a
+// percentage with two decimals when annualised and four when daily.
+std::string AxisStdDevText(double dailyStdDev, const TParameters& params, const TFormatSettings& fs = FormatSettings());
+std::string AxisReturnText(double dailyReturn, const TParameters& params, const TFormatSettings& fs = FormatSettings());
+
 }  // namespace pelmora

@@ -25,7 +25,7 @@ public:
     }
 
     // Adds the positions after p0 up to p1 of the piece from t0 to t1 of a stretch.
-    void AddPiece(std::vector<_POINTFLOAT>& points, std::size_t segment, double t0, _POINTFLOAT p0, double t1,
+    void AddPiece(std::vector<TExactFrontierPixel>& points, std::size_t segment, double t0, _POINTFLOAT p0, double t1,
                   _POINTFLOAT p1, int halvings) const
     {
         const double gap = std::hypot(double(p1.x) - p0.x, double(p1.y) - p0.y);
@@ -36,7 +36,7 @@ public:
             AddPiece(points, segment, tm, pm, t1, p1, halvings + 1);
             return;
         }
-        points.push_back(p1);
+        points.push_back({p1, segment, t1});
     }
 
 private:
@@ -53,6 +53,16 @@ std::vector<_POINTFLOAT> ExactFrontierPixels(const TExactFrontier& frontier, con
                                              int32_t width, int32_t height, double maxGap)
 {
     std::vector<_POINTFLOAT> points;
+    for (const TExactFrontierPixel& p : ExactFrontierPixelPath(frontier, state, width, height, maxGap))
+        points.push_back(p.At);
+    return points;
+}
+
+std::vector<TExactFrontierPixel> ExactFrontierPixelPath(const TExactFrontier& frontier,
+                                                        const TOptimizationRunState& state, int32_t width,
+                                                        int32_t height, double maxGap)
+{
+    std::vector<TExactFrontierPixel> points;
     const auto& turningPoints = frontier.TurningPoints;
     if (!frontier.Ok() || turningPoints.empty())
         return points;
@@ -60,9 +70,9 @@ std::vector<_POINTFLOAT> ExactFrontierPixels(const TExactFrontier& frontier, con
     const auto pixel = [&](const TExactTurningPoint& p) {
         return RiskReturnToXYPixelFloat(state, width, height, p.StdDev, p.Return);
     };
-    points.push_back(pixel(turningPoints.front()));
+    points.push_back({pixel(turningPoints.front()), 0, 0.0});
     for (std::size_t k = 0; k + 1 < turningPoints.size() && k < frontier.Segments.size(); ++k)
-        builder.AddPiece(points, k, 0.0, points.back(), 1.0, pixel(turningPoints[k + 1]), 0);
+        builder.AddPiece(points, k, 0.0, points.back().At, 1.0, pixel(turningPoints[k + 1]), 0);
     return points;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The exact long-only frontier on the chart: the pixel positions of a line through it.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,5 +18,19 @@ namespace pelmora {
 // for the drawing to skip. Empty when the frontier has an error or no turning point.
 std::vector<_POINTFLOAT> ExactFrontierPixels(const TExactFrontier& frontier, const TOptimizationRunState& state,
                                              int32_t width, int32_t height, double maxGap = 2.0);
+
+// A position of that chain with the place of the frontier it shows: the fraction T of the way
+// from turning point Segment to the next one.
+struct TExactFrontierPixel {
+    _POINTFLOAT At;
+    std::size_t Segment = 0;
+    double T = 0.0;
+};
+
+// The same chain with each position's place on the frontier; the first position is turning
+// point 0 (segment 0, t = 0), every later one lies on the stretch it names with t > 0.
+std::vector<TExactFrontierPixel> ExactFrontierPixelPath(const TExactFrontier& frontier,
+                                                        const TOptimizationRunState& state, int32_t width,
+                                                        int32_t height, double maxGap = 2.0);
 
 }  // namespace pelmora

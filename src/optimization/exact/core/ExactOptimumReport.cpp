@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model/DelimitedText.h"
+#include "model/RealMatrix.h"
 #include "optimization/results/core/ResultsTable.h"
 
 namespace pelmora {
@@ -68,6 +69,44 @@ std::vector<TListRow> ExactOptimumRows(const TAssetGroup& group, const TExactFro
                      best ? SignificantText(best->Sharpe, 4, fs) : std::string()},
                     {"Exact Sharpe ratio", minimum.StdDev > 0.0 ? data(minimumSharpe) : std::string(),
                      best ? data(best->Sharpe) : std::string()}});
+    return rows;
+}
+
+std::string ExactSharpeText(double sharpe, const TFormatSettings& fs) { return SignificantText(sharpe, 4, fs); }
+
+std::vector<TListColumn> ExactOptimumColumnsWithSelected()
+{
+    std::vector<TListColumn> columns = ExactOptimumColumns();
+    TListColumn selected = columns.back();
+    selected.Caption = "Selected";
+    columns.push_back(selected);
+    return columns;
+}
+
+std::vector<TListRow> ExactOptimumRowsWithSelected(const TAssetGroup& group, const TExactFrontier& frontier,
+                                                   const TFrontierPortfolio& selected, const TFormatSettings& fs)
+{
+    std::vector<TListRow> rows = ExactOptimumRows(group, frontier, fs);
+    if (rows.empty())
+        return rows;
+    const std::size_t assets = rows.size() - 3;
+    for (std::size_t i = 0; i < assets; ++i) {
+        const bool held = i < selected.Weights.size();
+        const double w = held ? selected.Weights[i] : MissingValue();
+        rows[i].SubItems.push_back(Format("%.2n%%", {w * 100}, fs));
+        rows[i].DataItems.push_back(held ? DataNumberText(w, fs) : std::string());
+    }
+    const bool risky = selected.StdDev > 0.0;
+    const double sharpe = risky ? (selected.Return - frontier.RiskFreeRate) / selected.StdDev : 0.0;
+    const std::string summaries[3][2] = {
+        {ReturnText(selected.Return, fs), DataNumberText(selected.Return, fs)},
+        {StdDevText(selected.StdDev, fs), DataNumberText(selected.StdDev, fs)},
+        {risky ? SignificantText(sharpe, 4, fs) : std::string(), risky ? DataNumberText(sharpe, fs) : std::string()},
+    };
+    for (std::size_t k = 0; k < 3; ++k) {
+        rows[assets + k].SubItems.push_back(summaries[k][0]);
+        rows[assets + k].DataItems.push_back(summaries[k][1]);
+    }
     return rows;
 }
 

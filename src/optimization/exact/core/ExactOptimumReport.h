@@ -13,6 +13,7 @@
 #include "model/NumberFormat.h"
 #include "model/Parameters.h"
 #include "optimization/exact/core/ExactFrontier.h"
+#include "optimization/exact/core/FrontierExplorer.h"
 #include "optimization/results/core/ListViewTable.h"
 
 namespace pelmora {
@@ -40,6 +41,17 @@ std::vector<TListColumn> ExactOptimumColumns();
 // frontier has an Error.
 std::vector<TListRow> ExactOptimumRows(const TAssetGroup& group, const TExactFrontier& frontier,
                                        const TFormatSettings& fs = FormatSettings());
+
+// The same table with a fifth column, "Selected": the weights of the efficient portfolio chosen
+// on the frontier as "%.2n%%", and in the three summary rows its return, std. dev. and Sharpe
+// ratio as for the two optima, the Sharpe ratio at the frontier's risk-free rate.
+std::vector<TListColumn> ExactOptimumColumnsWithSelected();
+std::vector<TListRow> ExactOptimumRowsWithSelected(const TAssetGroup& group, const TExactFrontier& frontier,
+                                                   const TFrontierPortfolio& selected,
+                                                   const TFormatSettings& fs = FormatSettings());
+
+// A Sharpe ratio as the table shows it: four significant digits (0.09612, 1.235, 12.35).
+std::string ExactSharpeText(double sharpe, const TFormatSettings& fs = FormatSettings());
 
 // The text above the table, one sentence (or two for an error) per entry: why there is no exact
 // optimum, or the frontier's notes followed by one comparison per optimum, such as

@@ -38,6 +38,24 @@ void TReportListModel::SortRows(int32_t listTag)
     emit layoutChanged();
 }
 
+void TReportListModel::SetHighlightedRow(const std::string& caption, const std::string& name)
+{
+    if (caption == FHighlightCaption && name == FHighlightName)
+        return;
+    FHighlightCaption = caption;
+    FHighlightName = name;
+    if (!FRows.empty() && !FColumns.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+}
+
+bool TReportListModel::Highlighted(int row) const
+{
+    if (FHighlightCaption.empty() || row < 0 || std::size_t(row) >= FRows.size())
+        return false;
+    const TListRow& r = FRows[std::size_t(row)];
+    return r.Caption == FHighlightCaption && !r.SubItems.empty() && r.SubItems[0] == FHighlightName;
+}
+
 int TReportListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FRows.size()); }
 int TReportListModel::columnCount(const QModelIndex& parent) const
 {
@@ -64,6 +82,8 @@ QVariant TReportListModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(ToQt(FColumns[std::size_t(index.column())].Alignment));
     case Qt::BackgroundRole:
+        if (Highlighted(index.row()))
+            return HighlightColor();
         // The tint goes by the position in the shown order, which is the order of the rows here.
         if (index.row() % 2 == 1)
             return OddRowColor();
