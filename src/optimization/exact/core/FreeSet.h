@@ -11,8 +11,12 @@
 // The prices of leaving an asset out need S(B, F) x for the assets B outside the set. A copy of
 // the covariance matrix is kept with the held assets' rows and columns moved to the front (one
 // swap of a row and a column, O(n), when an asset joins or leaves), so that S(B, F) is one
-// contiguous block and the product one pass over (n - F) x F numbers: the rows of the held
-// assets, which the optimality conditions already fix, are not computed at all.
+// contiguous block and the product one pass over (n - F) x F numbers.
+//
+// The walk without limits needs nothing but K^-1 1, K^-1 mu_F and their products with S(B, F)
+// (see Track): kept up to date by rank-one terms, they cost two triangular solves and one
+// product with one column per change. The solves and products run in the kernels of
+// FrontierKernel.h.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
