@@ -20,6 +20,23 @@ std::pair<double, double> RangeInAxisUnits(const TExactFrontier& f, TFrontierTar
     return {100 * StdDevInAxisUnits(bottom.StdDev, params), 100 * StdDevInAxisUnits(top.StdDev, params)};
 }
 
+// The out-of-range sentences write their numbers with a point; the fields' own numbers follow the
+// locale, and so should the sentence under them.
+std::string WithDecimalSeparator(std::string sentence, const TFormatSettings& fs)
+{
+    if (fs.DecimalSeparator == ".")
+        return sentence;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    for (std::size_t i = 0; i < sentence.size(); ++i) {
+        if (sentence[i] == '.' && i > 0 && i + 1 < sentence.size() && digit(sentence[i - 1]) && digit(sentence[i + 1]))
+            out += fs.DecimalSeparator;
+        else
+            out += sentence[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string FrontierTargetHint(const TExactFrontier& frontier, TFrontierTargetKind kind, const TParameters& params,
@@ -51,10 +68,13 @@ TFrontierTarget FrontierAtTargetText(const TExactFrontier& frontier, TFrontierTa
         percent = low;
     else if (typed == FormatN(high, decimals, fs))
         percent = high;
-    const int days = params.FDaysPerYear;
-    if (isReturn)
-        return FrontierAtReturn(frontier, DailyReturnFromAxisUnits(percent / 100, params), days);
-    return FrontierAtStdDev(frontier, DailyStdDevFromAxisUnits(percent / 100, params), days);
+    // The sentences speak in the units of the axes, as the fields do: daily axes, daily figures.
+    const int days = params.FAnnualizeReturnsAndSD ? params.FDaysPerYear : 1;
+    TFrontierTarget found = isReturn
+                                ? FrontierAtReturn(frontier, DailyReturnFromAxisUnits(percent / 100, params), days)
+                                : FrontierAtStdDev(frontier, DailyStdDevFromAxisUnits(percent / 100, params), days);
+    found.Problem = WithDecimalSeparator(std::move(found.Problem), fs);
+    return found;
 }
 
 }  // namespace pelmora

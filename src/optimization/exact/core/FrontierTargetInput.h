@@ -22,8 +22,9 @@ std::string FrontierTargetHint(const TExactFrontier& frontier, TFrontierTargetKi
 
 // The efficient portfolio at a target typed in the axes' units as a percentage (a "%" after it is
 // allowed), or the sentence why there is none: a text that is no number, or a target outside the
-// frontier's range (FrontierAtReturn, FrontierAtStdDev). A target that the hint's rounding shows
-// as one of its ends is that end. The frontier must be Ok().
+// frontier's range (FrontierAtReturn, FrontierAtStdDev; its figures in the axes' units and the
+// locale's decimal separator). A target that the hint's rounding shows as one of its ends is that
+// end. The frontier must be Ok().
 TFrontierTarget FrontierAtTargetText(const TExactFrontier& frontier, TFrontierTargetKind kind, std::string_view text,
                                      const TParameters& params, const TFormatSettings& fs = FormatSettings());
 
