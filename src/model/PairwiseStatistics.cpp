@@ -75,7 +75,8 @@ struct TSeries {
     bool SumFinite = true;
     double Mean = 0.0;
     double SumSquares = 0.0;
-    double StdDev = 0.0;  // sqrt(SumSquares / (Length - 2)), as every dense pair takes it
+    double StdDev = 0.0;   // sqrt(SumSquares / (Length - 2)), as every dense pair takes it
+    bool Squared = false;  // SumSquares and StdDev are taken
     // A series shorter than the longest: its returns and then NaN up to the longest length, for
     // the sums of pairs with gaps.
     std::vector<double> Padded;
@@ -102,6 +103,7 @@ public:
         Prepare(returns);
     }
 
+    void WriteAssets(const std::vector<const TRealMatrix*>& returns, TRealMatrix& means);
     void Run();
 
 private:
@@ -224,6 +226,7 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
                     continue;
                 s.SumSquares = squares[p];
                 s.StdDev = std::sqrt(squares[p] / (s.Length - 2));
+                s.Squared = true;
             }
         }
         FBandSums.resize(std::size_t(FBand) * FStride);
@@ -249,6 +252,22 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
     }
     if (terms >= kThreadedTerms)
         FThreads = int32_t(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
+}
+
+// Each asset's mean and variance. A dense series with a finite sum has its mean and its squared
+// deviations taken as the column's mean and sample standard deviation take them: the sum of the
+// present returns in order, over their count, and the squares around that mean in order.
+void TPairwise::WriteAssets(const std::vector<const TRealMatrix*>& returns, TRealMatrix& means)
+{
+    for (int32_t i = 0; i < FN; ++i) {
+        const TSeries& s = FSeries[std::size_t(i)];
+        const TRealMatrix& r = *returns[std::size_t(i)];
+        const bool taken = s.Squared && s.SumFinite;
+        means.FData[i][0] = taken ? s.Mean : r.ColumnMean(0);
+        FCorr.FData[i][i] = 1.0;
+        const double sd = taken ? s.StdDev : r.ColumnStdDevSample(0);
+        FCov.FData[i][i] = CheckFinite(sd * sd);
+    }
 }
 
 void TPairwise::Run()
@@ -321,13 +340,17 @@ void TPairwise::PackRows(int32_t j0, int32_t j1)
     const int32_t group = FKernel.Rows;
     for (int32_t g = 0; g < FBandRowCount; g += group) {
         const int32_t rows = std::min(group, FBandRowCount - g);
-        double* packed = FPacked.data() + std::size_t(g) * m;
+        const double* values[PairwiseMaxRows];
         for (int32_t r = 0; r < rows; ++r) {
             const int32_t j = FBandRows[g + r];
-            const double* values = Panel(j - j % kTile) + j % kTile;
-            for (std::size_t t = 0; t < m; ++t)
-                packed[t * std::size_t(rows) + std::size_t(r)] = values[t * kTile];
+            values[r] = Panel(j - j % kTile) + j % kTile;
         }
+        // Observation after observation, so that the group's values are read from the few
+        // cache lines that hold them side by side.
+        double* packed = FPacked.data() + std::size_t(g) * m;
+        for (std::size_t t = 0; t < m; ++t)
+            for (int32_t r = 0; r < rows; ++r)
+                *packed++ = values[r][t * kTile];
     }
 }
 
@@ -493,6 +516,15 @@ void CalculatePairwiseStatistics(const std::vector<const TRealMatrix*>& returns,
                                  TRealMatrix& correlations, TProgress* progress, const char* kernel)
 {
     TPairwise(returns, covariances, correlations, progress, PairwiseKernel(kernel)).Run();
+}
+
+void CalculateAssetAndPairwiseStatistics(const std::vector<const TRealMatrix*>& returns, TRealMatrix& means,
+                                         TRealMatrix& covariances, TRealMatrix& correlations, TProgress* progress,
+                                         const char* kernel)
+{
+    TPairwise pairwise(returns, covariances, correlations, progress, PairwiseKernel(kernel));
+    pairwise.WriteAssets(returns, means);
+    pairwise.Run();
 }
 
 uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations)
