@@ -4,14 +4,20 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "model/FloatErrors.h"
 #include "model/PairwiseKernel.h"
 #include "model/ProcessorFeatures.h"
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace pelmora {
 
@@ -61,6 +67,28 @@ const TPairwiseKernelEntry& PairwiseKernel(const char* name)
     const TPairwiseKernelEntry* named = KernelNamed(Kernels, name);
     return named && ProcessorHas(named->Feature) ? *named : chosen;
 }
+// The panels of deviations: tens of megabytes, written once and read by every band. The system
+// is asked to back them with large pages where it can (on Linux, when transparent huge pages are
+// left to the program): taking the memory page by page as it is first written costs a tenth of
+// the whole work at a thousand assets.
+struct TFreeArea {
+    void operator()(double* area) const { std::free(area); }
+};
+using TWorkArea = std::unique_ptr<double[], TFreeArea>;
+
+TWorkArea AllocateWorkArea(std::size_t count)
+{
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    const std::size_t bytes = (count * sizeof(double) + kLargePage - 1) / kLargePage * kLargePage;
+    void* area = std::aligned_alloc(kLargePage, bytes);
+    if (!area)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(area, bytes, MADV_HUGEPAGE);  // a hint: without it the pages are small, nothing else
+#endif
+    return TWorkArea(static_cast<double*>(area));
+}
+
 // Below this many terms one thread takes all the sums.
 constexpr int64_t kThreadedTerms = int64_t(1) << 22;
 
@@ -144,7 +172,7 @@ private:
     std::size_t FStride = 0;  // the asset count rounded up to a multiple of kTile
     // The dense series' deviations in panels of kTile series: panel p holds series p * kTile ...
     // side by side, observation after observation, so that a kernel reads one stream.
-    std::unique_ptr<double[]> FPartners;     // FStride x (FDenseLength - 1)
+    TWorkArea FPartners;                     // FStride x (FDenseLength - 1)
     std::vector<double> FBandSums;           // FBand x FStride cross sums of dense pairs
     std::vector<TGeneralSums> FBandGeneral;  // FBand x FN sums of pairs with gaps
     // The band's dense rows and their deviations, packed for the kernel: group g of the
@@ -201,7 +229,7 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
         // past the last one), so the memory is not cleared first. A panel at a time, so that each
         // observation's values are written side by side; each series' squares in its own order.
         const std::size_t m = std::size_t(FDenseLength - 1);
-        FPartners.reset(new double[m * FStride]);
+        FPartners = AllocateWorkArea(m * FStride);
         const std::vector<double> zeros(m, 0.0);
         for (int32_t k0 = 0; k0 < int32_t(FStride); k0 += kTile) {
             const double* values[kTile];
