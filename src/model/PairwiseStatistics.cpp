@@ -136,6 +136,8 @@ public:
 
 private:
     void Prepare(const std::vector<const TRealMatrix*>& returns);
+    void Summarise(int32_t i, const TRealMatrix& r);
+    void WritePanel(int32_t k0, const double* zeros);
     TPairKind Kind(int32_t j, int32_t k) const
     {
         const TSeries& a = FSeries[std::size_t(j)];
@@ -189,30 +191,82 @@ private:
     bool FCovWritten = false;  // the pair being written has its covariance in place
 };
 
+// The series' count of returns and their sum, which tell whether it is dense and give a dense
+// series its mean.
+void TPairwise::Summarise(int32_t i, const TRealMatrix& r)
+{
+    TSeries& s = FSeries[std::size_t(i)];
+    s.Returns = r.FData[0];
+    s.Length = r.FRowCount;
+    // The sum of the present returns in order is the dense series' sum: its only gap is the
+    // first return.
+    double sum = 0.0;
+    for (int32_t t = 0; t < s.Length; ++t) {
+        const double x = s.Returns[t];
+        if (std::isnan(x))
+            continue;
+        ++s.Present;
+        sum += x;
+    }
+    s.Dense = s.Length == FDenseLength && s.Length >= 3 && std::isnan(s.Returns[0]) && s.Present == s.Length - 1;
+    if (!s.Dense)
+        return;
+    s.SumFinite = std::isfinite(sum);
+    s.Mean = sum / (s.Length - 1);
+}
+
+// The deviations of the dense series k0 ... k0 + kTile - 1 into their panel, observation after
+// observation so that each observation's values are written side by side, and each series'
+// squares in its own order. Every value is written (zeros for a series that is not dense or
+// past the last one), so the memory is not cleared first.
+void TPairwise::WritePanel(int32_t k0, const double* zeros)
+{
+    const std::size_t m = std::size_t(FDenseLength - 1);
+    const double* values[kTile];
+    double means[kTile], squares[kTile];
+    for (int32_t p = 0; p < kTile; ++p) {
+        const int32_t k = k0 + p;
+        const bool dense = k < FN && FSeries[std::size_t(k)].Dense;
+        values[p] = dense ? FSeries[std::size_t(k)].Returns + 1 : zeros;
+        means[p] = dense ? FSeries[std::size_t(k)].Mean : 0.0;
+        squares[p] = 0.0;
+    }
+    double* panel = Panel(k0);
+    for (std::size_t t = 0; t < m; ++t, panel += kTile)
+        for (int32_t p = 0; p < kTile; ++p) {
+            const double d = values[p][t] - means[p];
+            panel[p] = d;
+            squares[p] += d * d;
+        }
+    for (int32_t p = 0; p < kTile && k0 + p < FN; ++p) {
+        TSeries& s = FSeries[std::size_t(k0 + p)];
+        if (!s.Dense)
+            continue;
+        s.SumSquares = squares[p];
+        s.StdDev = std::sqrt(squares[p] / (s.Length - 2));
+        s.Squared = true;
+    }
+}
+
 void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
 {
     FSeries.resize(std::size_t(FN));
     FDenseLength = FN > 0 ? returns[0]->FRowCount : 0;
-    for (int32_t i = 0; i < FN; ++i) {
-        TSeries& s = FSeries[std::size_t(i)];
-        const TRealMatrix& r = *returns[std::size_t(i)];
-        s.Returns = r.FData[0];
-        s.Length = r.FRowCount;
-        // The sum of the present returns in order is the dense series' sum: its only gap is the
-        // first return.
-        double sum = 0.0;
-        for (int32_t t = 0; t < s.Length; ++t) {
-            const double x = s.Returns[t];
-            if (std::isnan(x))
-                continue;
-            ++s.Present;
-            sum += x;
-        }
-        s.Dense = s.Length == FDenseLength && s.Length >= 3 && std::isnan(s.Returns[0]) && s.Present == s.Length - 1;
-        if (!s.Dense)
-            continue;
-        s.SumFinite = std::isfinite(sum);
-        s.Mean = sum / (s.Length - 1);
+    FStride = (std::size_t(FN) + kTile - 1) / kTile * kTile;
+    // The panels are written a few series at a time right after those series are summed, while
+    // their returns are still in the cache; they are given back when fewer than two series
+    // turn out dense.
+    const std::size_t m = FDenseLength >= 3 ? std::size_t(FDenseLength - 1) : 0;
+    std::vector<double> zeros;
+    if (FN >= 2 && m > 0) {
+        FPartners = AllocateWorkArea(m * FStride);
+        zeros.assign(m, 0.0);
+    }
+    for (int32_t k0 = 0; k0 < FN; k0 += kTile) {
+        for (int32_t k = k0; k < std::min(k0 + kTile, FN); ++k)
+            Summarise(k, *returns[std::size_t(k)]);
+        if (FPartners)
+            WritePanel(k0, zeros.data());
     }
 
     // Which kinds of pairs there are decides what is worth preparing.
@@ -223,43 +277,12 @@ void TPairwise::Prepare(const std::vector<const TRealMatrix*>& returns)
     }
     FAnyGeneral = general > 0;
     int64_t terms = 0;
-    FStride = (std::size_t(FN) + kTile - 1) / kTile * kTile;
     if (dense >= 2) {
-        // Every value is written here (zeros where a series is not complete or the panel goes
-        // past the last one), so the memory is not cleared first. A panel at a time, so that each
-        // observation's values are written side by side; each series' squares in its own order.
-        const std::size_t m = std::size_t(FDenseLength - 1);
-        FPartners = AllocateWorkArea(m * FStride);
-        const std::vector<double> zeros(m, 0.0);
-        for (int32_t k0 = 0; k0 < int32_t(FStride); k0 += kTile) {
-            const double* values[kTile];
-            double means[kTile], squares[kTile];
-            for (int32_t p = 0; p < kTile; ++p) {
-                const int32_t k = k0 + p;
-                const bool dense = k < FN && FSeries[std::size_t(k)].Dense;
-                values[p] = dense ? FSeries[std::size_t(k)].Returns + 1 : zeros.data();
-                means[p] = dense ? FSeries[std::size_t(k)].Mean : 0.0;
-                squares[p] = 0.0;
-            }
-            double* panel = Panel(k0);
-            for (std::size_t t = 0; t < m; ++t, panel += kTile)
-                for (int32_t p = 0; p < kTile; ++p) {
-                    const double d = values[p][t] - means[p];
-                    panel[p] = d;
-                    squares[p] += d * d;
-                }
-            for (int32_t p = 0; p < kTile && k0 + p < FN; ++p) {
-                TSeries& s = FSeries[std::size_t(k0 + p)];
-                if (!s.Dense)
-                    continue;
-                s.SumSquares = squares[p];
-                s.StdDev = std::sqrt(squares[p] / (s.Length - 2));
-                s.Squared = true;
-            }
-        }
         FBandSums.resize(std::size_t(FBand) * FStride);
         FPacked.resize(std::size_t(FBand) * m);
         terms += int64_t(dense) * dense / 2 * int64_t(m);
+    } else {
+        FPartners.reset();
     }
     if (FAnyGeneral) {
         FBandGeneral.resize(std::size_t(FBand) * std::size_t(FN));
