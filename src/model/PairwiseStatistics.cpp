@@ -76,9 +76,10 @@ struct TFreeArea {
 };
 using TWorkArea = std::unique_ptr<double[], TFreeArea>;
 
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
 TWorkArea AllocateWorkArea(std::size_t count)
 {
-    constexpr std::size_t kLargePage = std::size_t(2) << 20;
     const std::size_t bytes = (count * sizeof(double) + kLargePage - 1) / kLargePage * kLargePage;
     void* area = std::aligned_alloc(kLargePage, bytes);
     if (!area)
@@ -584,9 +585,10 @@ uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations)
     const uint64_t m = uint64_t(std::max<int64_t>(observations - 1, 0));
     const uint64_t stride = (n + kTile - 1) / kTile * kTile;
     const uint64_t band = uint64_t(BandRows(int64_t(n), 1));
-    // Panels of the deviations and, when some series has gaps, of the returns; copies of the
-    // series shorter than the longest (at most n x m); the sums of a band.
-    return n * sizeof(TSeries) + n * m * sizeof(double) + 2 * (m + 1) * stride * sizeof(double) +
+    // Panels of the deviations (up to a whole large page) and, when some series has gaps, of the
+    // returns; copies of the series shorter than the longest (at most n x m); the sums of a band
+    // and its rows' deviations.
+    return n * sizeof(TSeries) + n * m * sizeof(double) + 2 * (m + 1) * stride * sizeof(double) + kLargePage +
            band * (stride + m) * sizeof(double) + band * n * sizeof(TGeneralSums);
 }
 
