@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ const std::vector<TVersion> Versions = {
     {"avx512", PairwiseRowsAvx512, PairwiseCrossSumsAvx512, PairwiseGapSumsAvx512},
     {"wide", PairwiseRowsAvx512, PairwiseCrossSumsWideForTests, PairwiseGapSumsWideForTests},
 };
+
+void PrintTo(const TVersion& version, std::ostream* out) { *out << version.Name; }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
