@@ -17,11 +17,11 @@ namespace pelmora {
 // + p]).
 constexpr int32_t PairwiseTile = 8;
 
-// Rows whose sums one pass of a version takes past the panels: as many as its registers hold
-// the sums of (rows x PairwiseTile partners), with room left for the partners and a row's value.
-// More rows a pass means fewer passes of the panels through the cache, which is what bounds
-// the work: the multiplications themselves are few per value read.
-constexpr int32_t PairwiseRowsSse2 = 3;     // 16 registers of 2: 12 sums, 4 partners
+// Rows whose sums one pass of a version takes past the panels: about as many as its registers
+// hold the sums of (rows x PairwiseTile partners) beside the partners and a row's value. More
+// rows a pass means fewer passes of the panels through the cache, which is what bounds the work:
+// the multiplications themselves are few per value read.
+constexpr int32_t PairwiseRowsSse2 = 3;     // 16 registers of 2: 12 sums, 4 partners, one read twice
 constexpr int32_t PairwiseRowsAvx2 = 6;     // 16 registers of 4: 12 sums, 2 partners
 constexpr int32_t PairwiseRowsAvx512 = 12;  // 32 registers of 8: 12 sums, 1 partner
 constexpr int32_t PairwiseMaxRows = 12;

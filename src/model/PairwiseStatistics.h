@@ -47,8 +47,8 @@ std::vector<const char*> PairwiseKernelNames();
 bool PairwiseKernelSupported(const char* name);
 
 // The memory the pairwise statistics of `assets` series of `observations` returns take while
-// they are computed, on top of the two result matrices: the deviations in two layouts and the
-// sums of a band of pairs.
+// they are computed, on top of the two result matrices: the deviations in panels (and the returns
+// too when some series has gaps), the sums of a band of pairs and its rows' deviations.
 uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations);
 
 }  // namespace pelmora
