@@ -1,9 +1,7 @@
 #include "model/AssetGroup.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "model/FloatErrors.h"
 #include "model/PairwiseStatistics.h"
 
 namespace pelmora {
@@ -55,20 +53,11 @@ void TAssetGroup::CalculateReturnsFromPrices()
 void TAssetGroup::CalculateMeansCorrelationsAndCovariances(TProgress* progress)
 {
     const int32_t n = FCount;
-
-    for (int32_t i = 0; i < n; ++i) {
-        const TRealMatrix& r = Item(i).FReturns;
-        FMeanReturns.FData[i][0] = r.ColumnMean(0);
-        FCorrelations.FData[i][i] = 1.0;
-        const double s = r.ColumnStdDevSample(0);
-        FCovariances.FData[i][i] = CheckFinite(s * s);
-    }
-
     std::vector<const TRealMatrix*> returns;
     returns.reserve(std::size_t(n));
     for (int32_t i = 0; i < n; ++i)
         returns.push_back(&Item(i).FReturns);
-    CalculatePairwiseStatistics(returns, FCovariances, FCorrelations, progress);
+    CalculateAssetAndPairwiseStatistics(returns, FMeanReturns, FCovariances, FCorrelations, progress);
 }
 
 void TAssetGroup::TakeLoadedDataFrom(TAssetGroup& source)

@@ -26,33 +26,49 @@ namespace {
 // Registers that hold the panel's partners.
 constexpr int Parts = PairwiseTile / Lanes;
 static_assert(Parts * Lanes == PairwiseTile, "a panel fills whole registers");
-// Rows whose sums one pass over the panel takes: Lanes rows of Parts registers make eight
-// independent chains of additions, enough to keep the adders busy.
-constexpr int RowGroup = Lanes;
+// Rows whose sums one pass over a panel carries in registers.
+constexpr int RowGroup = Lanes == 2 ? PairwiseRowsSse2 : Lanes == 4 ? PairwiseRowsAvx2 : PairwiseRowsAvx512;
+static_assert(RowGroup <= PairwiseMaxRows, "the driver packs at most PairwiseMaxRows rows");
 
-// R rows against the panel, the sums carried in registers over the whole stretch.
+// R rows against each panel in turn, the sums carried in registers over the whole stretch.
 template <int R>
-inline void CrossRows(const double* const* rowValues, std::ptrdiff_t rowStride, const double* panel, int32_t count,
-                      double* const* sums, std::ptrdiff_t offset)
+inline void CrossRows(const double* rowValues, const double* panel, std::ptrdiff_t panelStride, int32_t panels,
+                      int32_t count, double* const* sums)
 {
-    VD acc[R][Parts];
-    for (int r = 0; r < R; ++r)
-        for (int p = 0; p < Parts; ++p)
-            acc[r][p] = Load(sums[r] + offset + p * Lanes);
-    for (int32_t t = 0; t < count; ++t) {
-        const double* values = panel + std::ptrdiff_t(t) * PairwiseTile;
-        VD partner[Parts];
-        for (int p = 0; p < Parts; ++p)
-            partner[p] = Load(values + p * Lanes);
-        for (int r = 0; r < R; ++r) {
-            const VD x = Splat(rowValues[r][t * rowStride]);
+    for (int32_t i = 0; i < panels; ++i, panel += panelStride) {
+        const std::ptrdiff_t offset = std::ptrdiff_t(i) * PairwiseTile;
+        VD acc[R][Parts];
+        for (int r = 0; r < R; ++r)
             for (int p = 0; p < Parts; ++p)
-                acc[r][p] = acc[r][p] + x * partner[p];
+                acc[r][p] = Load(sums[r] + offset + p * Lanes);
+        const double* row = rowValues;
+        const double* values = panel;
+        for (int32_t t = 0; t < count; ++t, row += R, values += PairwiseTile) {
+            VD partner[Parts];
+            for (int p = 0; p < Parts; ++p)
+                partner[p] = Load(values + p * Lanes);
+            for (int r = 0; r < R; ++r) {
+                const VD x = Splat(row[r]);
+                for (int p = 0; p < Parts; ++p)
+                    acc[r][p] = acc[r][p] + x * partner[p];
+            }
         }
+        for (int r = 0; r < R; ++r)
+            for (int p = 0; p < Parts; ++p)
+                Store(sums[r] + offset + p * Lanes, acc[r][p]);
     }
-    for (int r = 0; r < R; ++r)
-        for (int p = 0; p < Parts; ++p)
-            Store(sums[r] + offset + p * Lanes, acc[r][p]);
+}
+
+// The call of CrossRows for R rows, R = 1 ... RowGroup.
+template <int R>
+inline void CrossRowsUpTo(int32_t rows, const double* rowValues, const double* panel, std::ptrdiff_t panelStride,
+                          int32_t panels, int32_t count, double* const* sums)
+{
+    if constexpr (R > 1) {
+        if (rows < R)
+            return CrossRowsUpTo<R - 1>(rows, rowValues, panel, panelStride, panels, count, sums);
+    }
+    CrossRows<R>(rowValues, panel, panelStride, panels, count, sums);
 }
 
 // A NaN is the only value not equal to itself.
@@ -75,16 +91,11 @@ inline void EachObservation(const double* rowValues, const double* panel, int32_
 
 }  // namespace
 
-void PELMORA_CROSS_SUMS_NAME(const double* const* rowValues, int32_t rowStride, int32_t rows, const double* panel,
-                             std::ptrdiff_t panelStride, int32_t panels, int32_t count, double* const* sums)
+void PELMORA_CROSS_SUMS_NAME(const double* rowValues, int32_t rows, const double* panel, std::ptrdiff_t panelStride,
+                             int32_t panels, int32_t count, double* const* sums)
 {
-    int32_t r = 0;
-    for (; r + RowGroup <= rows; r += RowGroup)
-        for (int32_t i = 0; i < panels; ++i)
-            CrossRows<RowGroup>(rowValues + r, rowStride, panel + i * panelStride, count, sums + r, i * PairwiseTile);
-    for (; r < rows; ++r)
-        for (int32_t i = 0; i < panels; ++i)
-            CrossRows<1>(rowValues + r, rowStride, panel + i * panelStride, count, sums + r, i * PairwiseTile);
+    if (rows >= 1 && rows <= RowGroup)
+        CrossRowsUpTo<RowGroup>(rows, rowValues, panel, panelStride, panels, count, sums);
 }
 
 // Adding +0 where a pair has no observation leaves its sum as it is: a sum that starts at +0 is

@@ -31,14 +31,24 @@ void CalculatePairwiseStatistics(const std::vector<const TRealMatrix*>& returns,
                                  TRealMatrix& correlations, TProgress* progress = nullptr,
                                  const char* kernel = nullptr);
 
+// The asset group's statistics at once: asset after asset its mean return (means[i][0], as
+// TRealMatrix::ColumnMean takes it), correlations[i][i] = 1 and its sample variance
+// (covariances[i][i], the square of TRealMatrix::ColumnStdDevSample; EOverflow when that is
+// infinite, with the assets before it written), then the pairs as CalculatePairwiseStatistics
+// takes them. The same bits as those calls one after the other; a series' sums are taken once
+// for both its own statistics and its pairs.
+void CalculateAssetAndPairwiseStatistics(const std::vector<const TRealMatrix*>& returns, TRealMatrix& means,
+                                         TRealMatrix& covariances, TRealMatrix& correlations,
+                                         TProgress* progress = nullptr, const char* kernel = nullptr);
+
 // The kernel versions, narrowest first: "sse2", "avx2", "avx512".
 std::vector<const char*> PairwiseKernelNames();
 // Whether this processor can run the version of that name.
 bool PairwiseKernelSupported(const char* name);
 
 // The memory the pairwise statistics of `assets` series of `observations` returns take while
-// they are computed, on top of the two result matrices: the deviations in two layouts and the
-// sums of a band of pairs.
+// they are computed, on top of the two result matrices: the deviations in panels (and the returns
+// too when some series has gaps), the sums of a band of pairs and its rows' deviations.
 uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations);
 
 }  // namespace pelmora

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -119,6 +120,60 @@ TEST(CsvReader, ReadsSeparatorsQuotesAndNumbersAsTheDataShowThem)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ExpectTable(ReadCsvTable(c.Text, "t", "t.csv"), c);
+    }
+}
+
+// Plain decimals are read in the same pass as the fields; every other form goes the long way.
+// Each field, alone, last on its line, before a separator and at the very end of the text, is
+// the number the long way gives bit for bit, or else not a number.
+TEST(CsvReader, PlainDecimalsReadInOnePassAreTheNumbersTheFieldsSay)
+{
+    const std::vector<std::string> fields = {"1.5",
+                                             "-2",
+                                             "0",
+                                             "-0",
+                                             "5.",
+                                             ".5",
+                                             "-.5",
+                                             "007",
+                                             "123456789012345",
+                                             "1234567890123456",
+                                             "0.000000000000001",
+                                             "99.99999999999999",
+                                             "0.1",
+                                             "3.3333",
+                                             "+1.5",
+                                             " 1.5",
+                                             "1.5 ",
+                                             "1e3",
+                                             "1.5.3",
+                                             "--1",
+                                             "-",
+                                             ".",
+                                             "1-2",
+                                             "\"1.5\"",
+                                             "2024-01-02",
+                                             "12.5x",
+                                             "4294967296.25",
+                                             "1.2E-3",
+                                             "9007199254740993"};
+    for (const std::string& f : fields) {
+        SCOPED_TRACE("field '" + f + "'");
+        double expected = 0;
+        const bool number = ParseCsvNumber(f.front() == '"' ? f.substr(1, f.size() - 2) : f, '.', expected);
+        for (const std::string& text :
+             {"A\n" + f + "\n", "A,B\n" + f + ",1\n", "A,B\n1," + f, "A;B\n" + f + ";1\r\n", "A\tB\n" + f + "\t1\r"}) {
+            const TWorksheetTable table = ReadCsvTable(text, "t", "t.csv");
+            const int32_t column = text.find("\n1,") != std::string::npos ? 1 : 0;
+            ASSERT_EQ(table.RecordCount(), 1) << text;
+            if (number) {
+                ASSERT_EQ(table.Kind(1, column), TCellKind::Number) << text;
+                const double read = table.Value(1, column);
+                EXPECT_EQ(std::memcmp(&expected, &read, sizeof read), 0) << text;
+            } else {
+                EXPECT_NE(table.Kind(1, column), TCellKind::Number) << text;
+            }
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/AssetGroup.h"
+#include "model/FloatErrors.h"
 #include "model/PairwiseStatistics.h"
 #include "model/RealMatrix.h"
 
@@ -105,6 +106,56 @@ TEST_P(PairwiseKernel, EveryPairIsThePlainLoopsBitForBit)
                 }
             }
     }
+}
+
+// The means and variances taken with the pairs are the columns' own, and the pairs those of the
+// pairwise statistics alone; a series whose squares overflow stops the work at that asset.
+TEST_P(PairwiseKernel, EachAssetsStatisticsAreTheColumnsBitForBit)
+{
+    if (!PairwiseKernelSupported(GetParam()))
+        GTEST_SKIP() << "this processor cannot run the " << GetParam() << " version";
+    const int32_t n = 61, observations = 400;
+    TAssetGroup group;
+    FillWithGaps(group, n, observations);
+    std::vector<const TRealMatrix*> returns;
+    for (int32_t i = 0; i < n; ++i)
+        returns.push_back(&group.Item(i).FReturns);
+    TRealMatrix means, covariances, correlations, pairCovariances, pairCorrelations;
+    for (TRealMatrix* m : {&covariances, &correlations, &pairCovariances, &pairCorrelations})
+        m->SetSize(n, n);
+    means.SetSize(n, 1);
+    CalculateAssetAndPairwiseStatistics(returns, means, covariances, correlations, nullptr, GetParam());
+    CalculatePairwiseStatistics(returns, pairCovariances, pairCorrelations, nullptr, GetParam());
+    for (int32_t i = 0; i < n; ++i) {
+        const double sd = returns[std::size_t(i)]->ColumnStdDevSample(0);
+        ASSERT_TRUE(SameBits(means.FData[i][0], returns[std::size_t(i)]->ColumnMean(0))) << i;
+        ASSERT_TRUE(SameBits(covariances.FData[i][i], sd * sd)) << i;
+        ASSERT_EQ(correlations.FData[i][i], 1.0) << i;
+        for (int32_t k = 0; k < n; ++k)
+            if (k != i) {
+                ASSERT_TRUE(SameBits(covariances.FData[i][k], pairCovariances.FData[i][k])) << i << "," << k;
+                ASSERT_TRUE(SameBits(correlations.FData[i][k], pairCorrelations.FData[i][k])) << i << "," << k;
+            }
+    }
+
+    // Returns of 1e200 are finite, their squares are not: the assets before it keep their
+    // statistics, it keeps its mean, and no pair is written.
+    TRealMatrix huge;
+    huge.SetSize(observations, 1);
+    huge.FData[0][0] = MissingValue();
+    for (int32_t t = 1; t < observations; ++t)
+        huge.FData[t][0] = t % 2 ? 1e200 : -1e200;
+    returns[4] = &huge;
+    for (TRealMatrix* m : {&means, &covariances, &correlations})
+        m->FillWithValue(7.0);
+    EXPECT_THROW(CalculateAssetAndPairwiseStatistics(returns, means, covariances, correlations, nullptr, GetParam()),
+                 EOverflow);
+    const double sd3 = returns[3]->ColumnStdDevSample(0);
+    EXPECT_TRUE(SameBits(covariances.FData[3][3], sd3 * sd3));
+    EXPECT_TRUE(SameBits(means.FData[4][0], huge.ColumnMean(0)));
+    EXPECT_EQ(covariances.FData[4][4], 7.0);
+    EXPECT_EQ(means.FData[5][0], 7.0);
+    EXPECT_EQ(covariances.FData[0][1], 7.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, PairwiseKernel, ::testing::ValuesIn(PairwiseKernelNames()),

@@ -88,6 +88,39 @@ public:
                 ++FPos;
             field = std::string_view(data + start, FPos - start);
         }
+        EndField(lastInRecord);
+        return TResult::Field;
+    }
+
+    // The next field when it is a plain decimal as ScanShortDecimal reads it, with nothing else
+    // in it (no blank, no quote), its value in `value`, as Next then ParseTableNumber with a
+    // decimal point would give it; otherwise false, and the field is still to be read. Most
+    // fields of a table of prices are such, and are read in one pass.
+    bool NextShortDecimal(double& value, bool& lastInRecord)
+    {
+        const std::size_t size = FText.size();
+        if (FPos >= size)
+            return false;
+        const std::size_t length = ScanShortDecimal(FText.substr(FPos), value);
+        if (length == 0 || (FPos + length < size && !IsEnd(FText[FPos + length])))
+            return false;
+        FFieldStart = FPos;
+        FPos += length;
+        EndField(lastInRecord);
+        return true;
+    }
+
+    // Where the field that Next read last (or failed to read) begins.
+    std::size_t FieldStart() const { return FFieldStart; }
+
+private:
+    bool IsEnd(char c) const { return c == FSeparator || c == '\n' || c == '\r'; }
+
+    // Past the separator or line end after a field that ends at FPos.
+    void EndField(bool& lastInRecord)
+    {
+        const std::size_t size = FText.size();
+        const char* const data = FText.data();
         FAfterSeparator = false;
         if (FPos >= size) {
             lastInRecord = true;
@@ -99,14 +132,7 @@ public:
             FPos += (data[FPos] == '\r' && FPos + 1 < size && data[FPos + 1] == '\n') ? 2 : 1;
             lastInRecord = true;
         }
-        return TResult::Field;
     }
-
-    // Where the field that Next read last (or failed to read) begins.
-    std::size_t FieldStart() const { return FFieldStart; }
-
-private:
-    bool IsEnd(char c) const { return c == FSeparator || c == '\n' || c == '\r'; }
 
     std::string_view FText;
     char FSeparator;
@@ -341,11 +367,16 @@ TWorksheetTable ReadCsvTable(std::string_view text, const std::string& tableName
     std::string scratch;
     bool last = false;
     int64_t row = 0, column = 0;
-    while (NextField(fields, text, displayName, field, last)) {
-        rows.Step(row + 1);
-        const std::string_view value = Trim(field);
+    for (;;) {
         double number = 0;
-        if (value.empty()) {
+        const bool plain = row > 0 && decimal == '.' && fields.NextShortDecimal(number, last);
+        if (!plain && !NextField(fields, text, displayName, field, last))
+            break;
+        rows.Step(row + 1);
+        const std::string_view value = plain ? std::string_view() : Trim(field);
+        if (plain) {
+            cells.AddValue(row, column, number, TCellKind::Number);
+        } else if (value.empty()) {
             // an empty cell
         } else if (row == 0) {
             cells.AddText(row, column, std::string(field), TCellKind::Text);  // the names as written

@@ -8,11 +8,7 @@
 
 namespace pelmora {
 
-namespace {
-
-// Plain decimals of up to 15 digits ("101.25", "-0.5", "40001"), the most of what sheets hold:
-// the digits make an exact integer and one division by an exact power of ten rounds correctly.
-bool ParseShortDecimal(std::string_view text, double& value)
+std::size_t ScanShortDecimal(std::string_view text, double& value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -26,27 +22,25 @@ bool ParseShortDecimal(std::string_view text, double& value)
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             if (++digits > 15)
-                return false;
+                return 0;
             mantissa = mantissa * 10 + uint64_t(c - '0');
             if (decimals >= 0)
                 ++decimals;
         } else if (c == '.' && decimals < 0) {
             decimals = 0;
         } else {
-            return false;
+            break;
         }
     }
     if (digits == 0)
-        return false;
+        return 0;
     value = double(mantissa);
     if (decimals > 0)
         value /= kPowers[decimals];
     if (negative)
         value = -value;
-    return true;
+    return i;
 }
-
-}  // namespace
 
 bool ParseXmlNumber(std::string_view text, double& value)
 {
@@ -55,7 +49,7 @@ bool ParseXmlNumber(std::string_view text, double& value)
         text.remove_prefix(1);
     if (text.empty())
         return false;
-    if (ParseShortDecimal(text, value))
+    if (ScanShortDecimal(text, value) == text.size())
         return true;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
