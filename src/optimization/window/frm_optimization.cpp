@@ -19,8 +19,11 @@
 #include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/core/FastSimulation.h"
 #include "optimization/exact/core/WeightLimitsFile.h"
+#include "optimization/exact/window/FrontierWeightsChart.h"
+#include "optimization/exact/window/SaveFrontier.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
+#include "optimization/window/ChartLegendStrip.h"
 #include "optimization/window/OptimizationRunHost.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
@@ -112,13 +115,26 @@ void TfrmOptimization::BuildControls()
     tab_ExactOptimum->setObjectName(QStringLiteral("tab_ExactOptimum"));
     SetHelpContext(tab_ExactOptimum, HelpOptimizationExact);
     pages_Portfolio->addTab(tab_ExactOptimum, QStringLiteral("Exact optimum"));
+    tab_FrontierWeights = new QWidget;
+    tab_FrontierWeights->setObjectName(QStringLiteral("tab_FrontierWeights"));
+    SetHelpContext(tab_FrontierWeights, HelpOptimizationExact);
+    pages_Portfolio->addTab(tab_FrontierWeights, QStringLiteral("Frontier weights"));
 
     auto* chartPage = new TControlAnchors(tab_FeasibleArea, pages_Portfolio, PagesDesignSize);
     img_RiskReturnGraph = new TRiskReturnImage;
     img_RiskReturnGraph->setObjectName(QStringLiteral("img_RiskReturnGraph"));
     img_RiskReturnGraph->SetPicture(&FRenderer.Picture);
     img_RiskReturnGraph->setContextMenuPolicy(Qt::CustomContextMenu);
-    chartPage->Place(img_RiskReturnGraph, {3, 3, 754, 406}, akAll);
+    // The image over the legend strip, which gives its room back to the image when it is off.
+    auto* chartArea = new QWidget;
+    chartArea->setObjectName(QStringLiteral("ChartArea"));
+    auto* chartLayout = new QVBoxLayout(chartArea);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(2);
+    chartLayout->addWidget(img_RiskReturnGraph, 1);
+    strip_Legend = new TChartLegendStrip(FParams);
+    chartLayout->addWidget(strip_Legend);
+    chartPage->Place(chartArea, {3, 3, 754, 406}, akAll);
 
     Shape3 = new TFilledShape(QColor(90, 123, 194));
     Shape3->setObjectName(QStringLiteral("Shape3"));
@@ -170,6 +186,15 @@ void TfrmOptimization::BuildControls()
     exactLayout->addWidget(listview_Exact, 1);
     exactLayout->addStretch(0);  // keeps the sentences at the top when the table is hidden
 
+    chart_FrontierWeights = new TFrontierWeightsChart;
+    chart_FrontierWeights->setObjectName(QStringLiteral("chart_FrontierWeights"));
+    (new TControlAnchors(tab_FrontierWeights, pages_Portfolio, PagesDesignSize))
+        ->Place(chart_FrontierWeights, {3, 3, 754, 445}, akAll);
+    connect(chart_FrontierWeights, &TFrontierWeightsChart::PortfolioClicked, this,
+            &TfrmOptimization::SelectFrontierPortfolio);
+    connect(this, &TfrmOptimization::SelectedPortfolioChanged, chart_FrontierWeights,
+            [this] { chart_FrontierWeights->SetSelected(FSelected); });
+
     popupOptimization = new QMenu(this);
     popupOptimization->setObjectName(QStringLiteral("popupOptimization"));
     Copycharttoclipboard1 =
@@ -186,6 +211,9 @@ void TfrmOptimization::BuildControls()
     Savetableas1->setObjectName(QStringLiteral("Savetableas1"));
     connect(Savechartas1, &QAction::triggered, this, &TfrmOptimization::Savechartas1Click);
     connect(Savetableas1, &QAction::triggered, this, &TfrmOptimization::Savetableas1Click);
+    Savefrontieras1 = popupOptimization->addAction(QString::fromUtf8(SaveFrontierCommand));
+    Savefrontieras1->setObjectName(QStringLiteral("Savefrontieras1"));
+    connect(Savefrontieras1, &QAction::triggered, this, &TfrmOptimization::Savefrontieras1Click);
     connect(img_RiskReturnGraph, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupOptimization->popup(img_RiskReturnGraph->mapToGlobal(pos)); });
     connect(listview_Results, &QWidget::customContextMenuRequested, this,
@@ -229,6 +257,7 @@ void TfrmOptimization::FormShow()
 
     // The exact optimum needs no simulation: its tab is filled at once.
     RefreshExactOptimum();
+    ShowLegendStrip();
 
     // The empty chart with its grid and labels. Bounds that cannot be computed (one asset, or
     // all means equal) are reported; the window opens all the same, with an empty image.
@@ -264,12 +293,27 @@ void TfrmOptimization::closeEvent(QCloseEvent* event)
 void TfrmOptimization::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (FShown && event->oldSize().isValid() && event->oldSize() != event->size())
+        ChartImageResized();
+}
+
+void TfrmOptimization::ChartImageResized()
+{
     // The picture no longer fits the image; it stays empty until the next redraw.
-    if (FShown && event->oldSize().isValid() && event->oldSize() != event->size()) {
-        FRenderer.ClearPicture();
-        FFinalPicture = {};
-        ShowPicture();
-    }
+    FRenderer.ClearPicture();
+    FFinalPicture = {};
+    ShowPicture();
+}
+
+void TfrmOptimization::ShowLegendStrip()
+{
+    if (strip_Legend->isVisibleTo(this) == FParams.FShowChartLegend)
+        return;
+    const QSize before = img_RiskReturnGraph->size();
+    strip_Legend->setVisible(FParams.FShowChartLegend);
+    img_RiskReturnGraph->parentWidget()->layout()->activate();
+    if (FShown && img_RiskReturnGraph->size() != before)
+        ChartImageResized();
 }
 
 void TfrmOptimization::btn_StartDrawingClick()
@@ -326,6 +370,7 @@ void TfrmOptimization::ShowFinalPicture()
 void TfrmOptimization::ParametersChanged()
 {
     RefreshExactOptimum();
+    ShowLegendStrip();
     if (FRunState.SimulationRunning || FFinalPicture.IsNull())
         return;
     if (FShortSalesFrontierShown != FParams.FDrawShortSalesFrontier ||
@@ -410,6 +455,8 @@ void TfrmOptimization::RefreshExactOptimum()
     else
         listview_Exact->SetTable({}, {});
     listview_Exact->setVisible(FExactFrontier.Ok());
+    chart_FrontierWeights->SetFrontier(FExactFrontier, names, FParams);
+    strip_Legend->Refresh(LimitsInForce());
 }
 
 void TfrmOptimization::SelectFrontierPortfolio(const TFrontierPortfolio& portfolio)
@@ -458,6 +505,14 @@ void TfrmOptimization::Savetableas1Click()
     SaveTableAs(this,
                 table == listview_Exact ? QStringLiteral("exact-optimum") : QStringLiteral("portfolio-composition"),
                 [table](TDelimitedTextFormat format) { return table->Text(format); });
+}
+
+void TfrmOptimization::Savefrontieras1Click()
+{
+    std::vector<std::string> names;
+    for (const auto& asset : FGroup.Items)
+        names.push_back(asset->FName);
+    SaveFrontierAs(this, FExactFrontier, names, FParams.FDaysPerYear);
 }
 
 void TfrmOptimization::Copycompositiontable1Click()

@@ -22,6 +22,8 @@ class QTabWidget;
 namespace pelmora {
 
 class TAssetGroup;
+class TChartLegendStrip;
+class TFrontierWeightsChart;
 class TOptimizationRunHost;
 class TParameters;
 class TReportListView;
@@ -76,6 +78,9 @@ public:
     QLabel* ExactComparisonLabel() const { return lbl_ExactComparison; }
     TReportListView* ExactList() const { return listview_Exact; }
     QMenu* PopupMenu() const { return popupOptimization; }
+    // The tab "Frontier weights" and the legend strip below the chart.
+    TFrontierWeightsChart* FrontierWeightsChart() const { return chart_FrontierWeights; }
+    TChartLegendStrip* LegendStrip() const { return strip_Legend; }
 
     // The efficient portfolio chosen on the exact frontier (a click on the chart or on the tab
     // "Frontier weights", or a target return or std. dev.); none until one is chosen. It lasts
@@ -96,6 +101,8 @@ public slots:
     // "Save chart as…" and "Save table as…": the chart as it is shown, the table in its order.
     void Savechartas1Click();
     void Savetableas1Click();
+    // "Save frontier as…": the exact frontier of the tab "Exact optimum" as CSV.
+    void Savefrontieras1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,6 +121,10 @@ private:
     // The table the pop-up menu's copy command copies: the exact optimum's on its tab, the
     // results table everywhere else.
     TReportListView* ShownTable() const;
+    // The chart image has another size: the picture no longer fits it.
+    void ChartImageResized();
+    // Shows or hides the legend strip as the parameters ask; the image takes the room it leaves.
+    void ShowLegendStrip();
 
     TAssetGroup& FGroup;
     TParameters& FParams;
@@ -152,11 +163,15 @@ private:
     QWidget* tab_ExactOptimum = nullptr;
     QLabel* lbl_ExactComparison = nullptr;
     TReportListView* listview_Exact = nullptr;
+    QWidget* tab_FrontierWeights = nullptr;
+    TFrontierWeightsChart* chart_FrontierWeights = nullptr;
+    TChartLegendStrip* strip_Legend = nullptr;
     QMenu* popupOptimization = nullptr;
     QAction* Copycharttoclipboard1 = nullptr;
     QAction* Copycompositiontable1 = nullptr;
     QAction* Savechartas1 = nullptr;
     QAction* Savetableas1 = nullptr;
+    QAction* Savefrontieras1 = nullptr;
 };
 
 }  // namespace pelmora

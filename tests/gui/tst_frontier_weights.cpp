@@ -1,0 +1,300 @@
+// The tab "Frontier weights", "Save frontier as…" and the legend strip of the optimisation window,
+// opened by the main window's command: the tab after "Exact optimum", the weights under the
+// pointer, a click that selects the portfolio there, the frontier saved through the save dialog,
+// and the strip below the chart that the parameters switch off.
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolTip>
+#include <cmath>
+
+#include "app/frm_main.h"
+#include "model/AssetGroup.h"
+#include "model/BasicParams.h"
+#include "model/DelimitedText.h"
+#include "model/NumberFormat.h"
+#include "model/Parameters.h"
+#include "optimization/exact/core/FrontierExplorer.h"
+#include "optimization/exact/window/FrontierWeightsChart.h"
+#include "optimization/window/ChartLegendStrip.h"
+#include "optimization/window/RiskReturnImage.h"
+#include "optimization/window/frm_optimization.h"
+#include "support/GuiTestSupport.h"
+#include "support/SampleData.h"
+#include "support/SimulationRuns.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/WindowConventions.h"
+#include "windows/frm_parameters.h"
+
+using namespace pelmora;
+using namespace pelmora::test;
+
+namespace {
+
+// The save dialog of "Save frontier as…": CSV only; picks the file.
+TDialogStep SaveFrontierTo(const QString& file)
+{
+    return [=](QDialog& dialog) {
+        auto* save = qobject_cast<QFileDialog*>(&dialog);
+        QVERIFY(save);
+        QCOMPARE(save->windowTitle(), QStringLiteral("Save frontier as"));
+        QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(save->nameFilters().value(0), QString::fromUtf8(CsvFilter));
+        save->selectFile(file);
+        static_cast<QDialog*>(save)->accept();
+    };
+}
+
+QAction* ActionNamed(QMenu* menu, const char* name)
+{
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    return nullptr;
+}
+
+// The cells of a saved table, split at the separator (the frontier's cells hold no quotes).
+QList<QStringList> ReadTable(const std::string& text, QChar separator)
+{
+    QList<QStringList> rows;
+    for (const QString& line : QString::fromStdString(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        rows << line.split(separator);
+    return rows;
+}
+
+}  // namespace
+
+class TestFrontierWeights : public QObject {
+    Q_OBJECT
+private:
+    TTempFolder FFolder;
+    std::unique_ptr<TfrmMain> FWindow;
+
+    TfrmOptimization* OpenOptimization()
+    {
+        FWindow->actOptimizePortfolio->trigger();
+        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
+        return sub ? qobject_cast<TfrmOptimization*>(sub->widget()) : nullptr;
+    }
+
+    // The window on the tab "Frontier weights", its chart shown.
+    TFrontierWeightsChart* ShowWeightsTab(TfrmOptimization& w)
+    {
+        w.Pages()->setCurrentIndex(3);
+        TFrontierWeightsChart* chart = w.FrontierWeightsChart();
+        if (!QTest::qWaitForWindowExposed(chart->window()) || !chart->isVisible())
+            return nullptr;
+        return chart;
+    }
+
+    void SetLegendOption(bool on)
+    {
+        FWindow->actParamters->trigger();
+        auto* parameters = qobject_cast<TfrmParameters*>(FWindow->MdiArea()->activeSubWindow()->widget());
+        QVERIFY(parameters);
+        parameters->chk_ShowChartLegend->setChecked(on);
+        QTest::mouseClick(parameters->btnOK, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        ResetProgramState();
+        FWindow = OpenMainWindow(FFolder.Path() / "Pelmora.ini");
+        QVERIFY(FWindow);
+    }
+    void cleanup() { FWindow.reset(); }
+
+    void theTabFollowsExactOptimumAndStacksTheWeights()
+    {
+        FillRandomWalk(AssetGroup(), 7, 400, 21);
+        TfrmOptimization* w = OpenOptimization();
+        QVERIFY(w);
+        QCOMPARE(w->Pages()->count(), 4);
+        QCOMPARE(w->Pages()->tabText(2), QStringLiteral("Exact optimum"));
+        QCOMPARE(w->Pages()->tabText(3), QStringLiteral("Frontier weights"));
+        QCOMPARE(w->Pages()->currentIndex(), 0);
+        TFrontierWeightsChart* chart = ShowWeightsTab(*w);
+        QVERIFY(chart);
+        QVERIFY(w->Pages()->widget(3)->isAncestorOf(chart));
+
+        const TExactFrontier& frontier = w->ExactLongOnlyFrontier();
+        QVERIFY(frontier.Ok());
+        const TFrontierWeightsGeometry& g = chart->Geometry();
+        QVERIFY(!g.Empty());
+        QCOMPARE(g.TurningX.size(), frontier.TurningPoints.size());
+        // Annualised axes: the std. dev. in percent a year.
+        QCOMPARE(g.MaxX, frontier.TurningPoints.front().StdDev * 100 * std::sqrt(360.0));
+        QVERIFY(chart->PlotArea().width() > 300 && chart->PlotArea().height() > 200);
+
+        // The daily axes of the parameters make the chart's axis daily.
+        FWindow->actParamters->trigger();
+        auto* parameters = qobject_cast<TfrmParameters*>(FWindow->MdiArea()->activeSubWindow()->widget());
+        QVERIFY(parameters);
+        parameters->chk_AnnualizeRetAndSD->setChecked(false);
+        QTest::mouseClick(parameters->btnOK, Qt::LeftButton);
+        QCOMPARE(chart->Geometry().MaxX, frontier.TurningPoints.front().StdDev * 100);
+    }
+
+    void hoverShowsTheWeightsAndAClickSelects()
+    {
+        FillRandomWalk(AssetGroup(), 6, 500, 4);
+        TfrmOptimization* w = OpenOptimization();
+        QVERIFY(w);
+        TFrontierWeightsChart* chart = ShowWeightsTab(*w);
+        QVERIFY(chart);
+        const TFrontierWeightsGeometry& g = chart->Geometry();
+        QVERIFY(g.TurningX.size() >= 2);
+        const QRectF plot = chart->PlotArea();
+
+        // Halfway along the frontier: the tooltip names that portfolio's weights.
+        const double x = 0.5 * (g.MinX + g.MaxX);
+        const QPoint at(int(std::lround(chart->PixelOfX(x))), int(plot.center().y()));
+        const std::optional<TFrontierPortfolio> under = chart->PortfolioAt(at);
+        QVERIFY(under);
+        // Within a pixel of the std. dev. asked for.
+        const double perPixel = (g.MaxX - g.MinX) / plot.width();
+        QVERIFY(std::abs(under->StdDev * g.AxisScale - x) <= perPixel);
+        QTest::mouseMove(chart, at);
+        QTRY_VERIFY(QToolTip::isVisible());
+        const QString tip = QToolTip::text();
+        QCOMPARE(tip, chart->TooltipAt(at));
+        QVERIFY2(tip.startsWith(QStringLiteral("Std. dev. ")), qPrintable(tip));
+        std::size_t largest = 0;
+        for (std::size_t i = 0; i < under->Weights.size(); ++i)
+            if (under->Weights[i] > under->Weights[largest])
+                largest = i;
+        QVERIFY2(tip.split('\n').value(2).startsWith(QString::fromStdString(AssetGroup().Items[largest]->FName) + ':'),
+                 qPrintable(tip));
+        // Outside the plot nothing is shown.
+        QVERIFY(chart->TooltipAt(QPoint(2, 2)).isEmpty());
+
+        // A click selects that portfolio for the whole window.
+        QVERIFY(!w->SelectedPortfolio());
+        QSignalSpy changed(w, &TfrmOptimization::SelectedPortfolioChanged);
+        QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(w->SelectedPortfolio());
+        QCOMPARE(w->SelectedPortfolio()->Weights, under->Weights);
+        QCOMPARE(w->SelectedPortfolio()->StdDev, under->StdDev);
+
+        // At the left edge, the minimum-variance portfolio.
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(plot.left()) + 1, int(plot.center().y())));
+        QCOMPARE(changed.count(), 2);
+        const double leftX = g.MinX + perPixel * (int(plot.left()) + 1 - plot.left());
+        QVERIFY(std::abs(w->SelectedPortfolio()->StdDev * g.AxisScale - leftX) <= perPixel);
+        // A click outside the plot changes nothing.
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void saveFrontierAsWritesATableThatLoadsBack()
+    {
+        FillRandomWalk(AssetGroup(), 5, 400, 9);
+        SetFormatSettings(TFormatSettings::German());
+        TfrmOptimization* w = OpenOptimization();
+        QVERIFY(w);
+        const TExactFrontier frontier = w->ExactLongOnlyFrontier();
+        QVERIFY(frontier.Ok());
+        const QString fromChart = QString::fromStdString((FFolder.Path() / "chart-menu.csv").string());
+        const QString fromTab = QString::fromStdString((FFolder.Path() / "tab-menu.csv").string());
+        QAction* chartCommand = ActionNamed(w->PopupMenu(), "Savefrontieras1");
+        QVERIFY(chartCommand);
+        QCOMPARE(chartCommand->text(), QString::fromUtf8("Save &frontier as\u2026"));
+        QVERIFY(ShowWeightsTab(*w));
+        QAction* tabCommand = ActionNamed(w->FrontierWeightsChart()->PopupMenu(), "SaveFrontierFromWeights");
+        QVERIFY(tabCommand);
+        {
+            TDialogScript dialogs;
+            TMessageBoxRecorder boxes;
+            dialogs.Then(SaveFrontierTo(fromChart)).Then(SaveFrontierTo(fromTab));
+            chartCommand->trigger();
+            tabCommand->trigger();
+            QVERIFY(dialogs.AllStepsUsed());
+            QVERIFY(boxes.Boxes().empty());
+        }
+        const std::string saved = ReadTextFile(fromChart.toStdString());
+        QCOMPARE(ReadTextFile(fromTab.toStdString()), saved);
+
+        // The locale's separator and decimal mark; every number reads back to the portfolio's.
+        const QList<QStringList> rows = ReadTable(saved, ';');
+        const std::vector<TFrontierPortfolio> sample = SampleFrontier(frontier, 100);
+        QCOMPARE(rows.size(), qsizetype(sample.size() + 1));
+        const std::size_t n = AssetGroup().Items.size();
+        QCOMPARE(rows[0].value(0), QStringLiteral("Daily return"));
+        QCOMPARE(rows[0].value(5), QString::fromStdString(AssetGroup().Items[0]->FName));
+        for (std::size_t j = 0; j < sample.size(); ++j) {
+            const QStringList& row = rows[qsizetype(j + 1)];
+            QCOMPARE(row.size(), qsizetype(5 + n));
+            const auto value = [&](int column) {
+                double v = std::nan("");
+                TryParseFloat(row[column].toStdString(), v, TFormatSettings::German());
+                return v;
+            };
+            QCOMPARE(value(0), sample[j].Return);
+            QCOMPARE(value(1), sample[j].Return * 360);
+            QCOMPARE(value(2), sample[j].StdDev);
+            for (std::size_t i = 0; i < n; ++i)
+                QCOMPARE(value(int(5 + i)), sample[j].Weights[i]);
+        }
+    }
+
+    void theLegendStripGivesItsRoomBackWhenSwitchedOff()
+    {
+        FillRandomWalk(AssetGroup(), 6, 400, 12);
+        TfrmOptimization* w = OpenOptimization();
+        QVERIFY(w);
+        TChartLegendStrip* strip = w->LegendStrip();
+        QWidget* image = w->Image();
+        QVERIFY(strip->isVisible());
+        const QRect withStrip = image->geometry();
+        QVERIFY(strip->geometry().top() > withStrip.bottom());
+        QCOMPARE(strip->width(), image->width());
+        // What the chart draws with the default parameters, in the order of the strip.
+        QList<TChartLegendSymbol> symbols;
+        for (const TChartLegendItem& item : strip->Items()) {
+            symbols << item.Symbol;
+            QVERIFY(!item.Meaning.isEmpty());
+        }
+        QCOMPARE(symbols, QList<TChartLegendSymbol>({TChartLegendSymbol::Density, TChartLegendSymbol::Asset,
+                                                     TChartLegendSymbol::AllocationLine, TChartLegendSymbol::ShortSales,
+                                                     TChartLegendSymbol::Exact, TChartLegendSymbol::Diamond,
+                                                     TChartLegendSymbol::Star}));
+        strip->repaint();
+        QVERIFY(!strip->Items().front().Place.isEmpty());
+
+        // Off: the strip goes and the image reaches down to where the strip ended; the empty
+        // chart drawn for the old size is gone with it.
+        SetLegendOption(false);
+        QVERIFY(!Parameters().FShowChartLegend);
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(image->geometry().top(), withStrip.top());
+        QVERIFY(image->height() > withStrip.height() + strip->sizeHint().height() - 1);
+        QVERIFY(!static_cast<TRiskReturnImage*>(image)->HasPicture());
+
+        // A new window opens without it; on again, both windows show it.
+        TfrmOptimization* second = OpenOptimization();
+        QVERIFY(second && second != w);
+        QVERIFY(!second->LegendStrip()->isVisible());
+        QCOMPARE(second->Image()->height(), image->height());
+        SetLegendOption(true);
+        QVERIFY(strip->isVisibleTo(w) && second->LegendStrip()->isVisibleTo(second));
+        QCOMPARE(image->geometry(), withStrip);
+
+        // The options of the chart decide the items: no exact frontier, no diamond or star.
+        Parameters().FDrawLongOnlyFrontier = false;
+        w->ParametersChanged();
+        for (const TChartLegendItem& item : strip->Items())
+            QVERIFY(item.Symbol != TChartLegendSymbol::Exact && item.Symbol != TChartLegendSymbol::Star);
+    }
+};
+
+QTEST_MAIN(TestFrontierWeights)
+#include "tst_frontier_weights.moc"
