@@ -110,11 +110,8 @@ int RunFrontier(const std::vector<std::string>& args)
             ImportWorksheet(file, sheetOption, group, sheet, params.FCommonPeriodOnly))
         return ReportFailure(*problem);
 
-    std::vector<std::string> names;
-    for (const auto& asset : group.Items)
-        names.push_back(asset->FName);
     TWeightLimits limits;
-    if (const std::optional<std::string> problem = ReadWeightLimits(limitOptions, names, limits))
+    if (const std::optional<std::string> problem = ReadWeightLimits(limitOptions, group, limits))
         return ReportFailure(*problem);
 
     const TExactFrontier frontier = ExactFrontier(group, params, limits);

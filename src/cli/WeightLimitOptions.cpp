@@ -69,4 +69,13 @@ std::optional<std::string> ReadWeightLimits(const TWeightLimitOptions& options, 
     return std::nullopt;
 }
 
+std::optional<std::string> ReadWeightLimits(const TWeightLimitOptions& options, const TAssetGroup& group,
+                                            TWeightLimits& limits)
+{
+    std::vector<std::string> names;
+    for (const auto& asset : group.Items)
+        names.push_back(asset->FName);
+    return ReadWeightLimits(options, names, limits);
+}
+
 }  // namespace pelmora::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliArguments.h"
+#include "model/AssetGroup.h"
 #include "optimization/exact/core/WeightLimits.h"
 
 namespace pelmora::cli {
@@ -29,6 +30,9 @@ TWeightLimitOptions ReadWeightLimitOptions(const TCliArguments& parsed);
 // The limits the options ask for, for the assets of these names: the file's, then the options
 // for every asset on top of it, each asset keeping the tighter limit. An error is one sentence.
 std::optional<std::string> ReadWeightLimits(const TWeightLimitOptions& options, const std::vector<std::string>& names,
+                                            TWeightLimits& limits);
+// The same for the assets of the group.
+std::optional<std::string> ReadWeightLimits(const TWeightLimitOptions& options, const TAssetGroup& group,
                                             TWeightLimits& limits);
 
 }  // namespace pelmora::cli

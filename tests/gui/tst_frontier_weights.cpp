@@ -120,6 +120,7 @@ private slots:
         QCOMPARE(w->Pages()->count(), 4);
         QCOMPARE(w->Pages()->tabText(2), QStringLiteral("Exact optimum"));
         QCOMPARE(w->Pages()->tabText(3), QStringLiteral("Frontier weights"));
+        QCOMPARE(HelpContextOf(w->Pages()->widget(3)), int(HelpOptimizationFrontierWeights));
         QCOMPARE(w->Pages()->currentIndex(), 0);
         TFrontierWeightsChart* chart = ShowWeightsTab(*w);
         QVERIFY(chart);
@@ -246,17 +247,23 @@ private slots:
         }
     }
 
-    void theLegendStripGivesItsRoomBackWhenSwitchedOff()
+    // The strip lies below the image, which keeps its design size: the window is taller by the
+    // strip while it is shown, and shrinks or grows by it when the option changes, so that the
+    // picture of the chart stays.
+    void theLegendStripIsBelowTheImageAndTheWindowFollowsTheOption()
     {
         FillRandomWalk(AssetGroup(), 6, 400, 12);
         TfrmOptimization* w = OpenOptimization();
         QVERIFY(w);
         TChartLegendStrip* strip = w->LegendStrip();
-        QWidget* image = w->Image();
+        auto* image = static_cast<TRiskReturnImage*>(w->Image());
         QVERIFY(strip->isVisible());
-        const QRect withStrip = image->geometry();
-        QVERIFY(strip->geometry().top() > withStrip.bottom());
+        QCOMPARE(image->size(), QSize(754, 406));
+        const int room = strip->height() + 2;
+        QCOMPARE(w->size(), QSize(784, 495 + room));
+        QCOMPARE(strip->geometry().top(), image->geometry().bottom() + 3);
         QCOMPARE(strip->width(), image->width());
+        QVERIFY(strip->mapTo(w, strip->rect().bottomLeft()).y() < w->StartButton()->mapTo(w, QPoint(0, 0)).y());
         // What the chart draws with the default parameters, in the order of the strip.
         QList<TChartLegendSymbol> symbols;
         for (const TChartLegendItem& item : strip->Items()) {
@@ -269,24 +276,35 @@ private slots:
                                                      TChartLegendSymbol::Star}));
         strip->repaint();
         QVERIFY(!strip->Items().front().Place.isEmpty());
+        QVERIFY(image->HasPicture());
+        const QImage before = w->Renderer().Picture;
 
-        // Off: the strip goes and the image reaches down to where the strip ended; the empty
-        // chart drawn for the old size is gone with it.
+        // Off: the strip goes, the window is as the chart was laid out, the picture stays.
         SetLegendOption(false);
         QVERIFY(!Parameters().FShowChartLegend);
         QVERIFY(!strip->isVisible());
-        QCOMPARE(image->geometry().top(), withStrip.top());
-        QVERIFY(image->height() > withStrip.height() + strip->sizeHint().height() - 1);
-        QVERIFY(!static_cast<TRiskReturnImage*>(image)->HasPicture());
+        QCOMPARE(w->size(), QSize(784, 495));
+        QCOMPARE(image->size(), QSize(754, 406));
+        QVERIFY(image->HasPicture());
+        QCOMPARE(w->Renderer().Picture, before);
 
-        // A new window opens without it; on again, both windows show it.
+        // A new window opens without it; on again, both windows show it and grow by it.
         TfrmOptimization* second = OpenOptimization();
         QVERIFY(second && second != w);
         QVERIFY(!second->LegendStrip()->isVisible());
-        QCOMPARE(second->Image()->height(), image->height());
+        QCOMPARE(second->size(), QSize(784, 495));
+        QCOMPARE(second->Image()->size(), QSize(754, 406));
         SetLegendOption(true);
         QVERIFY(strip->isVisibleTo(w) && second->LegendStrip()->isVisibleTo(second));
-        QCOMPARE(image->geometry(), withStrip);
+        QCOMPARE(w->size(), QSize(784, 495 + room));
+        QCOMPARE(image->size(), QSize(754, 406));
+        QCOMPARE(w->Renderer().Picture, before);
+
+        // A window the user has made larger keeps the image's size too.
+        w->parentWidget()->resize(w->parentWidget()->size() + QSize(60, 40));
+        const QSize larger = image->size();
+        SetLegendOption(false);
+        QCOMPARE(image->size(), larger);
 
         // The options of the chart decide the items: no exact frontier, no diamond or star.
         Parameters().FDrawLongOnlyFrontier = false;

@@ -45,6 +45,16 @@ private:
         qInfo("wrote %s", qPrintable(file));
     }
 
+    // "Load prices from XLS file" with the sample workbook.
+    static void LoadSample(TfrmMain& window)
+    {
+        TDialogScript dialogs;
+        dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
+        TMessageBoxRecorder boxes;
+        window.act_LoadXLSData->trigger();
+        QVERIFY(AssetGroup().FCount > 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -146,13 +156,8 @@ private slots:
         window.resize(1000, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        {
-            TDialogScript dialogs;
-            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
-            TMessageBoxRecorder boxes;
-            window.act_LoadXLSData->trigger();
-            QVERIFY(AssetGroup().FCount == 12);
-        }
+        LoadSample(window);
+        QVERIFY(AssetGroup().FCount == 12);
         window.actConstraints->trigger();
         QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();
         auto* w = sub ? qobject_cast<TfrmConstraints*>(sub->widget()) : nullptr;
@@ -192,13 +197,7 @@ private slots:
         window.resize(1000, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        {
-            TDialogScript dialogs;
-            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
-            TMessageBoxRecorder boxes;
-            window.act_LoadXLSData->trigger();
-            QVERIFY(AssetGroup().FCount > 0);
-        }
+        LoadSample(window);
         Parameters().FRiskFreeRate = 2.0;
         window.actOptimizePortfolio->trigger();
         QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();
@@ -207,7 +206,6 @@ private slots:
         sub->move(0, 0);
         w->ChartTypeList()->setCurrentIndex(1);
         RunSimulationFor(*w, 3000);
-        Save(*sub, QStringLiteral("optimization_legend.png"));
         w->Pages()->setCurrentIndex(3);
         TFrontierWeightsChart* chart = w->FrontierWeightsChart();
         QTest::qWait(150);
@@ -238,13 +236,7 @@ private slots:
         window.resize(1100, 820);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        {
-            TDialogScript dialogs;
-            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
-            TMessageBoxRecorder boxes;
-            window.act_LoadXLSData->trigger();
-            QVERIFY(AssetGroup().FCount > 0);
-        }
+        LoadSample(window);
         Parameters().FRiskFreeRate = 2.0;
         window.actBacktest->trigger();
         QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();

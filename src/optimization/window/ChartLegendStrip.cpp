@@ -11,7 +11,7 @@ namespace pelmora {
 TChartLegendStrip::TChartLegendStrip(const TParameters& params, QWidget* parent) : QWidget(parent), FParams(params)
 {
     setObjectName(QStringLiteral("ChartLegendStrip"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(StripHeight);
     Refresh(false);
 }
 
@@ -20,8 +20,6 @@ void TChartLegendStrip::Refresh(bool limitsInForce)
     FItems = ChartLegendItems(FParams, limitsInForce);
     update();
 }
-
-QSize TChartLegendStrip::sizeHint() const { return {400, fontMetrics().height() + 8}; }
 
 void TChartLegendStrip::paintEvent(QPaintEvent*)
 {

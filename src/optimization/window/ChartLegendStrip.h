@@ -13,12 +13,14 @@ class TParameters;
 
 class TChartLegendStrip : public QWidget {
 public:
+    // The strip's height in pixels, whatever the font.
+    static constexpr int StripHeight = 20;
+
     explicit TChartLegendStrip(const TParameters& params, QWidget* parent = nullptr);
 
     // The items anew from the parameters; `limitsInForce` adds the frontier without limits.
     void Refresh(bool limitsInForce);
     const std::vector<TChartLegendItem>& Items() const { return FItems; }
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

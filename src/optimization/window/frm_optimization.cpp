@@ -38,6 +38,9 @@ namespace pelmora {
 
 namespace {
 constexpr QSize ClientSize(784, 495);
+// The room the legend strip takes below the chart image.
+constexpr int LegendSpacing = 2;
+constexpr int LegendRoom = TChartLegendStrip::StripHeight + LegendSpacing;
 constexpr QSize PagesDesignSize(768, 479);
 
 // On the chart's bar after an import, until the next run starts.
@@ -88,13 +91,15 @@ TfrmOptimization::TfrmOptimization(TAssetGroup& group, TParameters& params, QWid
     setWindowTitle(QStringLiteral("Portfolio optimization"));
     setFont(WindowFont());
     SetHelpContext(this, HelpOptimization);
-    resize(ClientSize);
     BuildControls();
+    resize(OpeningSize());
 }
 
 TfrmOptimization::~TfrmOptimization() = default;
 
-QSize TfrmOptimization::sizeHint() const { return ClientSize; }
+QSize TfrmOptimization::sizeHint() const { return OpeningSize(); }
+
+QSize TfrmOptimization::OpeningSize() const { return ClientSize + QSize(0, FParams.FShowChartLegend ? LegendRoom : 0); }
 
 void TfrmOptimization::BuildControls()
 {
@@ -117,7 +122,7 @@ void TfrmOptimization::BuildControls()
     pages_Portfolio->addTab(tab_ExactOptimum, QStringLiteral("Exact optimum"));
     tab_FrontierWeights = new QWidget;
     tab_FrontierWeights->setObjectName(QStringLiteral("tab_FrontierWeights"));
-    SetHelpContext(tab_FrontierWeights, HelpOptimizationExact);
+    SetHelpContext(tab_FrontierWeights, HelpOptimizationFrontierWeights);
     pages_Portfolio->addTab(tab_FrontierWeights, QStringLiteral("Frontier weights"));
 
     auto* chartPage = new TControlAnchors(tab_FeasibleArea, pages_Portfolio, PagesDesignSize);
@@ -125,16 +130,20 @@ void TfrmOptimization::BuildControls()
     img_RiskReturnGraph->setObjectName(QStringLiteral("img_RiskReturnGraph"));
     img_RiskReturnGraph->SetPicture(&FRenderer.Picture);
     img_RiskReturnGraph->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The image over the legend strip, which gives its room back to the image when it is off.
+    // The image over the legend strip. The window opens taller by the strip, so that the image has
+    // its design size with the strip as without it.
     auto* chartArea = new QWidget;
     chartArea->setObjectName(QStringLiteral("ChartArea"));
     auto* chartLayout = new QVBoxLayout(chartArea);
-    chartLayout->setContentsMargins(0, 0, 0, 0);
-    chartLayout->setSpacing(2);
+    // At the page's corner, with the image's offset as the margin, so that the image lies where it
+    // would lie on the page itself.
+    chartLayout->setContentsMargins(3, 3, 0, 0);
+    chartLayout->setSpacing(LegendSpacing);
     chartLayout->addWidget(img_RiskReturnGraph, 1);
     strip_Legend = new TChartLegendStrip(FParams);
     chartLayout->addWidget(strip_Legend);
-    chartPage->Place(chartArea, {3, 3, 754, 406}, akAll);
+    strip_Legend->setVisible(FParams.FShowChartLegend);
+    chartPage->Place(chartArea, {0, 0, 3 + 754, 3 + 406}, akAll);
 
     Shape3 = new TFilledShape(QColor(90, 123, 194));
     Shape3->setObjectName(QStringLiteral("Shape3"));
@@ -234,7 +243,7 @@ void TfrmOptimization::showEvent(QShowEvent* event)
 void TfrmOptimization::FormShow()
 {
     pages_Portfolio->setCurrentWidget(tab_FeasibleArea);
-    SizeChildWindow(this, ClientSize);
+    SizeChildWindow(this, OpeningSize());
     PlaceChildWindow(this);
     FRunState.SimulationRunning = false;
     FRunState.ImageCopyInProgress = false;
@@ -293,7 +302,7 @@ void TfrmOptimization::closeEvent(QCloseEvent* event)
 void TfrmOptimization::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (FShown && event->oldSize().isValid() && event->oldSize() != event->size())
+    if (FShown && !FLegendRelayout && event->oldSize().isValid() && event->oldSize() != event->size())
         ChartImageResized();
 }
 
@@ -307,10 +316,18 @@ void TfrmOptimization::ChartImageResized()
 
 void TfrmOptimization::ShowLegendStrip()
 {
-    if (strip_Legend->isVisibleTo(this) == FParams.FShowChartLegend)
+    const bool show = FParams.FShowChartLegend;
+    if (strip_Legend->isVisibleTo(this) == show)
         return;
     const QSize before = img_RiskReturnGraph->size();
-    strip_Legend->setVisible(FParams.FShowChartLegend);
+    strip_Legend->setVisible(show);
+    // A maximised window keeps its size; the image then takes or gives the strip's room.
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (!frame->isMaximized()) {
+        FLegendRelayout = true;
+        SizeChildWindow(this, size() + QSize(0, show ? LegendRoom : -LegendRoom));
+        FLegendRelayout = false;
+    }
     img_RiskReturnGraph->parentWidget()->layout()->activate();
     if (FShown && img_RiskReturnGraph->size() != before)
         ChartImageResized();
@@ -509,10 +526,8 @@ void TfrmOptimization::Savetableas1Click()
 
 void TfrmOptimization::Savefrontieras1Click()
 {
-    std::vector<std::string> names;
-    for (const auto& asset : FGroup.Items)
-        names.push_back(asset->FName);
-    SaveFrontierAs(this, FExactFrontier, names, FParams.FDaysPerYear);
+    // The tab "Frontier weights" holds the exact frontier with the assets' names.
+    chart_FrontierWeights->SaveFrontierAs();
 }
 
 void TfrmOptimization::Copycompositiontable1Click()

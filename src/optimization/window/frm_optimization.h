@@ -123,8 +123,11 @@ private:
     TReportListView* ShownTable() const;
     // The chart image has another size: the picture no longer fits it.
     void ChartImageResized();
-    // Shows or hides the legend strip as the parameters ask; the image takes the room it leaves.
+    // Shows or hides the legend strip as the parameters ask. The window grows or shrinks by the
+    // strip, so that the chart image keeps its size and its picture.
     void ShowLegendStrip();
+    // The window's size at opening: the design size, and the strip below the chart when shown.
+    QSize OpeningSize() const;
 
     TAssetGroup& FGroup;
     TParameters& FParams;
@@ -148,6 +151,8 @@ private:
     bool FShortSalesFrontierShown = false;
     bool FLongOnlyFrontierShown = false;
     std::optional<TFrontierPortfolio> FSelected;
+    // The window is being resized for the legend strip; the chart image keeps its size.
+    bool FLegendRelayout = false;
 
     QTabWidget* pages_Portfolio = nullptr;
     QWidget* tab_FeasibleArea = nullptr;
