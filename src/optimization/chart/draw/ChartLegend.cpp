@@ -16,12 +16,12 @@ namespace {
 using TSymbol = TChartLegendSymbol;
 
 // The symbols' widths: the colour scale is a bar, the lines are short strokes, the marks squares.
-constexpr double MarkWidth = 16;
+constexpr double MarkWidth = 14;
 constexpr double LineWidth = 22;
-constexpr double ScaleWidth = 40;
+constexpr double ScaleWidth = 34;
 constexpr double SymbolGap = 4;
 constexpr double ItemGap = 14;
-constexpr double LeastItemGap = 6;
+constexpr double LeastItemGap = 4;
 
 struct TItemKind {
     TSymbol Symbol;
@@ -35,7 +35,7 @@ double SymbolWidth(TSymbol symbol)
     case TSymbol::Density:
         return ScaleWidth;
     case TSymbol::AllocationLine:
-        return 2 * LineWidth;
+        return LineWidth + 10;
     case TSymbol::Exact:
     case TSymbol::Unlimited:
         return LineWidth;
@@ -140,9 +140,10 @@ std::vector<TChartLegendItem> ChartLegendItems(const TParameters& params, bool l
         kinds.push_back({TSymbol::Exact, "exact frontier",
                          "The magenta line: the exact long-only efficient frontier, drawn when a run ends."});
         if (limitsInForce)
-            kinds.push_back({TSymbol::Unlimited, "without limits",
+            kinds.push_back({TSymbol::Unlimited, "unlimited",
                              "The thin dashed line: the exact frontier without the weight limits."});
-        kinds.push_back({TSymbol::Diamond, "min. variance", "The diamond: the exact minimum-variance portfolio."});
+        kinds.push_back(
+            {TSymbol::Diamond, "min. risk", "The diamond: the exact minimum-variance (lowest-risk) portfolio."});
         kinds.push_back({TSymbol::Star, "max. Sharpe", "The star: the exact maximum-Sharpe portfolio."});
     }
     std::vector<TChartLegendItem> items;
