@@ -4,7 +4,9 @@
 // and the strip below the chart that the parameters switch off.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -245,6 +247,48 @@ private slots:
             for (std::size_t i = 0; i < n; ++i)
                 QCOMPARE(value(int(5 + i)), sample[j].Weights[i]);
         }
+    }
+
+    // "Save chart as…" writes the chart at its size shown, as a PNG picture or an SVG drawing, and
+    // the copy command puts the same picture on the clipboard.
+    void theChartIsSavedAndCopiedAsShown()
+    {
+        FillRandomWalk(AssetGroup(), 5, 300, 3);
+        TfrmOptimization* w = OpenOptimization();
+        QVERIFY(w);
+        TFrontierWeightsChart* chart = ShowWeightsTab(*w);
+        QVERIFY(chart);
+        const QString png = QString::fromStdString((FFolder.Path() / "weights.png").string());
+        const QString svg = QString::fromStdString((FFolder.Path() / "weights.svg").string());
+        const auto saveAs = [](const QString& file, int type) -> TDialogStep {
+            return [=](QDialog& dialog) {
+                auto* save = qobject_cast<QFileDialog*>(&dialog);
+                QVERIFY(save);
+                QCOMPARE(save->windowTitle(), QStringLiteral("Save chart as"));
+                save->selectNameFilter(save->nameFilters().value(type));
+                save->selectFile(file);
+                static_cast<QDialog*>(save)->accept();
+            };
+        };
+        QAction* command = ActionNamed(chart->PopupMenu(), "SaveFrontierWeightsChart");
+        QVERIFY(command);
+        {
+            TDialogScript dialogs;
+            dialogs.Then(saveAs(png, 0)).Then(saveAs(svg, 1));
+            command->trigger();
+            command->trigger();
+            QVERIFY(dialogs.AllStepsUsed());
+        }
+        const QImage saved(png);
+        QCOMPARE(saved.size(), chart->size());
+        const QString drawing = QString::fromStdString(ReadTextFile(svg.toStdString()));
+        QVERIFY2(drawing.contains(QStringLiteral("width=\"%1\"").arg(chart->width())), qPrintable(drawing.left(400)));
+        QVERIFY(drawing.contains(QStringLiteral("Weights along the exact frontier")));
+
+        QAction* copy = ActionNamed(chart->PopupMenu(), "CopyFrontierWeightsChart");
+        QVERIFY(copy);
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), chart->size());
     }
 
     // The strip lies below the image, which keeps its design size: the window is taller by the
