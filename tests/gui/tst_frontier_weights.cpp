@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <cmath>
+#include <functional>
 
 #include "app/frm_main.h"
 #include "model/AssetGroup.h"
@@ -40,18 +41,25 @@ using namespace pelmora::test;
 
 namespace {
 
-// The save dialog of "Save frontier as…": CSV only; picks the file.
-TDialogStep SaveFrontierTo(const QString& file)
+// A save dialog: checks its title and its first file type, then picks the type and the file.
+TDialogStep SaveAs(const QString& title, const QString& firstType, int type, const QString& file)
 {
     return [=](QDialog& dialog) {
         auto* save = qobject_cast<QFileDialog*>(&dialog);
         QVERIFY(save);
-        QCOMPARE(save->windowTitle(), QStringLiteral("Save frontier as"));
+        QCOMPARE(save->windowTitle(), title);
         QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
-        QCOMPARE(save->nameFilters().value(0), QString::fromUtf8(CsvFilter));
+        QCOMPARE(save->nameFilters().value(0), firstType);
+        save->selectNameFilter(save->nameFilters().value(type));
         save->selectFile(file);
         static_cast<QDialog*>(save)->accept();
     };
+}
+
+// "Save frontier as…": CSV only.
+TDialogStep SaveFrontierTo(const QString& file)
+{
+    return SaveAs(QStringLiteral("Save frontier as"), QString::fromUtf8(CsvFilter), 0, file);
 }
 
 QAction* ActionNamed(QMenu* menu, const char* name)
@@ -96,13 +104,18 @@ private:
         return chart;
     }
 
-    void SetLegendOption(bool on)
+    // Changes the parameters through their window and its OK button.
+    void SetParameters(const std::function<void(TfrmParameters&)>& change)
     {
         FWindow->actParamters->trigger();
         auto* parameters = qobject_cast<TfrmParameters*>(FWindow->MdiArea()->activeSubWindow()->widget());
         QVERIFY(parameters);
-        parameters->chk_ShowChartLegend->setChecked(on);
+        change(*parameters);
         QTest::mouseClick(parameters->btnOK, Qt::LeftButton);
+    }
+    void SetLegendOption(bool on)
+    {
+        SetParameters([on](TfrmParameters& p) { p.chk_ShowChartLegend->setChecked(on); });
     }
 
 private slots:
@@ -138,11 +151,7 @@ private slots:
         QVERIFY(chart->PlotArea().width() > 300 && chart->PlotArea().height() > 200);
 
         // The daily axes of the parameters make the chart's axis daily.
-        FWindow->actParamters->trigger();
-        auto* parameters = qobject_cast<TfrmParameters*>(FWindow->MdiArea()->activeSubWindow()->widget());
-        QVERIFY(parameters);
-        parameters->chk_AnnualizeRetAndSD->setChecked(false);
-        QTest::mouseClick(parameters->btnOK, Qt::LeftButton);
+        SetParameters([](TfrmParameters& p) { p.chk_AnnualizeRetAndSD->setChecked(false); });
         QCOMPARE(chart->Geometry().MaxX, frontier.TurningPoints.front().StdDev * 100);
     }
 
@@ -260,15 +269,8 @@ private slots:
         QVERIFY(chart);
         const QString png = QString::fromStdString((FFolder.Path() / "weights.png").string());
         const QString svg = QString::fromStdString((FFolder.Path() / "weights.svg").string());
-        const auto saveAs = [](const QString& file, int type) -> TDialogStep {
-            return [=](QDialog& dialog) {
-                auto* save = qobject_cast<QFileDialog*>(&dialog);
-                QVERIFY(save);
-                QCOMPARE(save->windowTitle(), QStringLiteral("Save chart as"));
-                save->selectNameFilter(save->nameFilters().value(type));
-                save->selectFile(file);
-                static_cast<QDialog*>(save)->accept();
-            };
+        const auto saveAs = [](const QString& file, int type) {
+            return SaveAs(QStringLiteral("Save chart as"), QString::fromUtf8(PngFilter), type, file);
         };
         QAction* command = ActionNamed(chart->PopupMenu(), "SaveFrontierWeightsChart");
         QVERIFY(command);
