@@ -91,8 +91,8 @@ TfrmOptimization::TfrmOptimization(TAssetGroup& group, TParameters& params, QWid
     setWindowTitle(QStringLiteral("Portfolio optimization"));
     setFont(WindowFont());
     SetHelpContext(this, HelpOptimization);
-    BuildControls();
     resize(OpeningSize());
+    BuildControls();
 }
 
 TfrmOptimization::~TfrmOptimization() = default;
