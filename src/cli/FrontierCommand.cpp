@@ -1,5 +1,6 @@
 // pelmora-cli frontier FILE [--sheet NAME] [--risk-free R] [--days D] [--points K]
-// [--target-return PCT | --target-risk PCT]: imports one worksheet as "optimize" does and prints
+// [--target-return PCT | --target-risk PCT] [--constraints LIMITS.csv] [--max-weight PCT]
+// [--min-weight PCT]: imports one worksheet as "optimize" does and prints
 // its exact efficient frontier sampled, or the one efficient portfolio at a target, as JSON.
 #include <cmath>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/Json.h"
 #include "cli/SheetImport.h"
+#include "cli/WeightLimitOptions.h"
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/exact/core/ExactFrontier.h"
@@ -20,9 +22,11 @@ namespace pelmora::cli {
 
 namespace {
 
-const char* const FrontierUsage =
-    "frontier FILE [--sheet NAME] [--risk-free R] [--days D] [--common-period] "
-    "[--points K] [--target-return PCT | --target-risk PCT]";
+const std::string FrontierUsage = std::string(
+                                      "frontier FILE [--sheet NAME] [--risk-free R] [--days D] "
+                                      "[--common-period] [--points K] [--target-return PCT | "
+                                      "--target-risk PCT] ") +
+                                  WeightLimitUsage;
 
 void WritePortfolio(TJsonWriter& json, const TFrontierPortfolio& portfolio)
 {
@@ -71,16 +75,12 @@ int RunFrontier(const std::vector<std::string>& args)
     TParameters params;
     std::size_t points = 100;
     std::optional<double> targetReturn, targetRisk;
+    TWeightLimitOptions limitOptions;
     try {
-        const TCliArguments parsed(args,
-                                   {{"sheet"},
-                                    {"risk-free"},
-                                    {"days"},
-                                    {CommonPeriodOption, false},
-                                    {"points"},
-                                    {"target-return"},
-                                    {"target-risk"}},
-                                   1, 1);
+        std::vector<TOptionSpec> options = {{"sheet"},  {"risk-free"},     {"days"},       {CommonPeriodOption, false},
+                                            {"points"}, {"target-return"}, {"target-risk"}};
+        options.insert(options.end(), WeightLimitOptionSpecs.begin(), WeightLimitOptionSpecs.end());
+        const TCliArguments parsed(args, options, 1, 1);
         file = parsed.Positional().front();
         sheetOption = parsed.Value("sheet");
         params.FCommonPeriodOnly = parsed.Has(CommonPeriodOption);
@@ -97,6 +97,7 @@ int RunFrontier(const std::vector<std::string>& args)
         for (const auto& target : {targetReturn, targetRisk})
             if (target && !std::isfinite(*target))
                 throw ECliUsage("a target expects a finite number");
+        limitOptions = ReadWeightLimitOptions(parsed);
     } catch (const ECliUsage& e) {
         return ReportUsageError(FrontierUsage, e.what());
     }
@@ -109,7 +110,11 @@ int RunFrontier(const std::vector<std::string>& args)
             ImportWorksheet(file, sheetOption, group, sheet, params.FCommonPeriodOnly))
         return ReportFailure(*problem);
 
-    const TExactFrontier frontier = ExactFrontier(group, params);
+    TWeightLimits limits;
+    if (const std::optional<std::string> problem = ReadWeightLimits(limitOptions, group, limits))
+        return ReportFailure(*problem);
+
+    const TExactFrontier frontier = ExactFrontier(group, params, limits);
     if (!frontier.Ok())
         return ReportFailure(frontier.Error);
     std::string text;
@@ -142,7 +147,8 @@ const TCommandRegistration registration(
                  "      and its daily value), return, stdDev, sharpe, weights. Numbers are daily with\n"
                  "      17 significant digits; --risk-free, --days and --common-period as for\n"
                  "      \"optimize\". A target outside the frontier, or data the frontier cannot be\n"
-                 "      computed from, prints one line on stderr and exits with 2.",
+                 "      computed from, prints one line on stderr and exits with 2.\n" +
+                     std::string(WeightLimitHelp) + "      The frontier and its portfolios keep to the limits.",
                  RunFrontier});
 
 }  // namespace

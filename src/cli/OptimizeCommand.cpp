@@ -2,11 +2,7 @@
 // [--constraints LIMITS.csv] [--max-weight PCT] [--min-weight PCT]: imports one worksheet as
 // "Load prices from XLS file" does and prints the exact long-only efficient frontier of its assets within the weight
 // limits, with the minimum-variance and maximum-Sharpe portfolios, as one JSON document.
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,6 +12,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/Json.h"
 #include "cli/SheetImport.h"
+#include "cli/WeightLimitOptions.h"
 #include "model/AssetGroup.h"
 #include "model/Parameters.h"
 #include "optimization/exact/core/ExactFrontier.h"
@@ -25,50 +22,8 @@ namespace pelmora::cli {
 
 namespace {
 
-const char* const OptimizeUsage =
-    "optimize FILE [--sheet NAME] [--risk-free R] [--days D] [--common-period] [--constraints LIMITS.csv] "
-    "[--max-weight PCT] [--min-weight PCT]";
-
-// A limits file holds a row per asset; anything larger than this is no limits file.
-constexpr std::streamoff MostLimitsFileBytes = std::streamoff(16) << 20;
-
-// The weight limits the options ask for. An error is one sentence.
-struct TLimitOptions {
-    std::optional<std::string> File;
-    std::optional<double> MaxWeight;  // percent
-    std::optional<double> MinWeight;  // percent
-};
-
-std::optional<std::string> ReadLimits(const TLimitOptions& options, const std::vector<std::string>& names,
-                                      TWeightLimits& limits)
-{
-    limits = UnlimitedWeights(names.size());
-    if (options.File) {
-        const std::string& file = *options.File;
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        if (!in)
-            return "Cannot open the file " + file + ": " + std::strerror(errno) + ".";
-        const std::streamoff size = in.tellg();
-        if (size < 0 || size > MostLimitsFileBytes)
-            return "The file " + file + " is no limits file: it is not a file of at most 16 MiB.";
-        std::string text(std::size_t(size), '\0');
-        in.seekg(0);
-        if (!in.read(text.data(), size))
-            return "Cannot read the file " + file + ".";
-        if (std::string error = ReadWeightLimitsCsv(text, names, limits, file); !error.empty())
-            return file + ": " + error;
-    }
-    // The options apply to every asset on top of the file: each keeps the tighter limit.
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (options.MaxWeight)
-            limits.Max[i] = std::min(limits.Max[i], *options.MaxWeight / 100);
-        if (options.MinWeight)
-            limits.Min[i] = std::max(limits.Min[i], *options.MinWeight / 100);
-    }
-    if (std::string problem = WeightLimitsProblem(limits, names); !problem.empty())
-        return problem;
-    return std::nullopt;
-}
+const std::string OptimizeUsage =
+    std::string("optimize FILE [--sheet NAME] [--risk-free R] [--days D] [--common-period] ") + WeightLimitUsage;
 
 void WriteConstraints(TJsonWriter& json, const TWeightLimits& limits, const std::vector<std::string>& names)
 {
@@ -152,28 +107,16 @@ int RunOptimize(const std::vector<std::string>& args)
     std::string file;
     std::optional<std::string> sheetOption;
     TParameters params;
-    TLimitOptions limitOptions;
+    TWeightLimitOptions limitOptions;
     try {
-        const TCliArguments parsed(args,
-                                   {{"sheet"},
-                                    {"risk-free"},
-                                    {"days"},
-                                    {CommonPeriodOption, false},
-                                    {"constraints"},
-                                    {"max-weight"},
-                                    {"min-weight"}},
-                                   1, 1);
+        std::vector<TOptionSpec> options = {{"sheet"}, {"risk-free"}, {"days"}, {CommonPeriodOption, false}};
+        options.insert(options.end(), WeightLimitOptionSpecs.begin(), WeightLimitOptionSpecs.end());
+        const TCliArguments parsed(args, options, 1, 1);
         file = parsed.Positional().front();
         sheetOption = parsed.Value("sheet");
         params.FCommonPeriodOnly = parsed.Has(CommonPeriodOption);
         ReadRateOptions(parsed, params);
-        limitOptions.File = parsed.Value("constraints");
-        limitOptions.MaxWeight = parsed.Number("max-weight");
-        limitOptions.MinWeight = parsed.Number("min-weight");
-        for (const auto& [name, value] :
-             {std::pair("--max-weight", limitOptions.MaxWeight), std::pair("--min-weight", limitOptions.MinWeight)})
-            if (value && !std::isfinite(*value))
-                throw ECliUsage(std::string(name) + " expects a finite number");
+        limitOptions = ReadWeightLimitOptions(parsed);
     } catch (const ECliUsage& e) {
         return ReportUsageError(OptimizeUsage, e.what());
     }
@@ -188,7 +131,7 @@ int RunOptimize(const std::vector<std::string>& args)
     for (const auto& asset : group.Items)
         names.push_back(asset->FName);
     TWeightLimits limits;
-    if (const std::optional<std::string> problem = ReadLimits(limitOptions, names, limits))
+    if (const std::optional<std::string> problem = ReadWeightLimits(limitOptions, names, limits))
         return ReportFailure(*problem);
 
     const TExactFrontier frontier = ExactFrontier(group, params, limits);
@@ -210,15 +153,10 @@ const TCommandRegistration registration(
                  "      year, as in the parameters (defaults 0 and 360); --common-period as for\n"
                  "      \"stats\". maxSharpe is null when no\n"
                  "      tangency portfolio exists (notes say why). Data the frontier cannot be\n"
-                 "      computed from prints one line on stderr and exits with 2.\n"
-                 "      Weight limits: --constraints reads a CSV file with the header\n"
-                 "      Kind,Name,Min,Max,Group and rows asset,NAME,MIN,MAX,GROUP or group,NAME,MIN,MAX,\n"
-                 "      in percent (assets without a row keep 0 to 100); --max-weight and --min-weight\n"
-                 "      limit every asset, the tighter limit winning over the file's. The frontier and\n"
-                 "      its optima then keep to the limits, and \"constraints\" (assets: name, min,\n"
-                 "      max, group; groups: name, min, max; as fractions) says which were used. An\n"
-                 "      unknown asset, a number that cannot be read or limits no portfolio can meet\n"
-                 "      print their sentence on stderr and exit with 2.",
+                 "      computed from prints one line on stderr and exits with 2.\n" +
+                     std::string(WeightLimitHelp) +
+                     "      The frontier and its optima keep to the limits, and \"constraints\" (assets:\n"
+                     "      name, min, max, group; groups: name, min, max; as fractions) says which were used.",
                  RunOptimize});
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace pelmora {
 
 // The user's settings: the annual risk-free rate, the observation periods per year, the colour
-// palette of the density image and five drawing options; and where the last workbook came from.
+// palette of the density image and six drawing options; and where the last workbook came from.
 class TParameters {
 public:
     double FRiskFreeRate = 0.0;  // annual, in percent: 3.5 means 3.5 % a year
@@ -20,6 +20,8 @@ public:
     // Draw the exact long-only efficient frontier with its minimum-variance and maximum-Sharpe
     // portfolios over the final picture of a run.
     bool FDrawLongOnlyFrontier = true;
+    // Show the one-line legend strip below the optimisation chart, outside its picture.
+    bool FShowChartLegend = true;
     // The folder of the workbook imported last, where the open dialog starts (UTF-8; empty:
     // none yet). Kept in the settings file like the values above.
     std::string FLastWorkbookFolder;

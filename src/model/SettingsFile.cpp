@@ -30,6 +30,7 @@ constexpr const char* KeyPalette = "ColorPalette";
 constexpr const char* KeyLongOnlyFrontier = "DrawLongOnlyFrontier";
 constexpr const char* KeyWorkbookFolder = "LastWorkbookFolder";
 constexpr const char* KeyCommonPeriodOnly = "CommonPeriodOnly";
+constexpr const char* KeyShowChartLegend = "ShowChartLegend";
 // The rows of the weight limits: Limit1, Limit2, ... without gaps.
 constexpr const char* KeyLimitPrefix = "Limit";
 
@@ -169,6 +170,7 @@ void ReadSettings(const fs::path& file, TParameters& params, const TFormatSettin
     if (const char* text = ini.GetValue(SettingsSection, KeyWorkbookFolder, nullptr))
         params.FLastWorkbookFolder = text;
     ReadBool(ini, KeyCommonPeriodOnly, params.FCommonPeriodOnly);
+    ReadBool(ini, KeyShowChartLegend, params.FShowChartLegend);
     std::vector<std::string> rows;
     for (int row = 1;; ++row) {
         const char* text = ini.GetValue(WeightLimitsSection, (KeyLimitPrefix + std::to_string(row)).c_str(), nullptr);
@@ -214,6 +216,7 @@ bool WriteSettings(const fs::path& file, const TParameters& params, const TForma
     if (!params.FLastWorkbookFolder.empty() && params.FLastWorkbookFolder.find_first_of("\r\n") == std::string::npos)
         set(KeyWorkbookFolder, params.FLastWorkbookFolder);
     set(KeyCommonPeriodOnly, params.FCommonPeriodOnly ? "1" : "0");
+    set(KeyShowChartLegend, params.FShowChartLegend ? "1" : "0");
     // Written anew, so that rows the user removed do not linger.
     ini.Delete(WeightLimitsSection, nullptr);
     int row = 0;

@@ -58,6 +58,8 @@ QUrl HelpTopicUrl(int topic)
         return QUrl(QStringLiteral("qrc:/help/optimization.html#results"));
     case HelpOptimizationExact:
         return QUrl(QStringLiteral("qrc:/help/optimization.html#exact"));
+    case HelpOptimizationFrontierWeights:
+        return QUrl(QStringLiteral("qrc:/help/optimization.html#frontier-weights"));
     case HelpAbout:
         return QUrl(QStringLiteral("qrc:/help/about.html"));
     case HelpBacktest:

@@ -17,6 +17,7 @@ enum THelpTopic : int {
     HelpOptimization = 5000,
     HelpOptimizationResults = 5100,
     HelpOptimizationExact = 5200,
+    HelpOptimizationFrontierWeights = 5300,
     HelpAbout = 6000,
     HelpBacktest = 7000,
 };

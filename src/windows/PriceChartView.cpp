@@ -1,6 +1,5 @@
 #include "windows/PriceChartView.h"
 
-#include <QBuffer>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -9,9 +8,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QRubberBand>
-#include <QSvgGenerator>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -19,6 +16,7 @@
 #include <utility>
 
 #include "model/NumberFormat.h"
+#include "widgets/SvgDrawing.h"
 #include "windows/core/NiceScale.h"
 
 namespace pelmora {
@@ -369,29 +367,7 @@ QImage TPriceChartView::ChartImage() { return grab().toImage(); }
 
 QByteArray TPriceChartView::ChartSvg()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(size());
-    svg.setViewBox(rect());
-    svg.setTitle(Title());
-    QPainter painter(&svg);
-    render(&painter);
-    painter.end();
-    // The generator gives the size in millimetres at its resolution, which a viewer opens larger
-    // than the chart is on the screen; the drawing takes the chart's size in pixels instead.
-    const qsizetype rootEnd = bytes.indexOf('>', bytes.indexOf("<svg"));
-    if (rootEnd > 0) {
-        QString root = QString::fromUtf8(bytes.left(rootEnd));
-        root.replace(QRegularExpression(QStringLiteral("(?<=\\s)width=\"[^\"]*\"")),
-                     QStringLiteral("width=\"%1\"").arg(width()));
-        root.replace(QRegularExpression(QStringLiteral("(?<=\\s)height=\"[^\"]*\"")),
-                     QStringLiteral("height=\"%1\"").arg(height()));
-        bytes = root.toUtf8() + bytes.mid(rootEnd);
-    }
-    return bytes;
+    return DrawingAsSvg(size(), Title(), [this](QPainter& painter) { render(&painter); });
 }
 
 }  // namespace pelmora

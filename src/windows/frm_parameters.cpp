@@ -88,7 +88,7 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(WindowFont());
-    setFixedSize(413, 342 + 2 * CheckBoxPitch);
+    setFixedSize(413, 342 + 3 * CheckBoxPitch);
     SetHelpContext(this, HelpParameters);
 
     Shape1 = MakeShape(this, "Shape1", BandColor, {8, 8, 397, 29});
@@ -117,15 +117,19 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
         MakeCheck(this, "chk_DrawLongOnlyFrontier", QStringLiteral("Draw exact long-only frontier"),
                   {32, 230 + CheckBoxPitch, 297, 17});
 
-    Label6 = MakeLabel(this, "Label6", QStringLiteral("Color palette:"), {32, 263 + CheckBoxPitch});
+    // The legend strip below the optimisation chart, after the options of what the chart draws.
+    chk_ShowChartLegend = MakeCheck(this, "chk_ShowChartLegend", QStringLiteral("Show legend below the chart"),
+                                    {32, 230 + 2 * CheckBoxPitch, 297, 17});
+
+    Label6 = MakeLabel(this, "Label6", QStringLiteral("Color palette:"), {32, 263 + 2 * CheckBoxPitch});
     lst_Palettes = new QComboBox(this);
     lst_Palettes->setObjectName(QStringLiteral("lst_Palettes"));
     lst_Palettes->setEditable(false);
-    lst_Palettes->setGeometry(104, 260 + CheckBoxPitch, 209, 21);
+    lst_Palettes->setGeometry(104, 260 + 2 * CheckBoxPitch, 209, 21);
 
-    Shape5 = MakeShape(this, "Shape5", BandColor, {8, 298 + CheckBoxPitch, 397, 1});
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"), {249, 307 + CheckBoxPitch, 75, 25});
-    btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), {330, 307 + CheckBoxPitch, 75, 25});
+    Shape5 = MakeShape(this, "Shape5", BandColor, {8, 298 + 2 * CheckBoxPitch, 397, 1});
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"), {249, 307 + 2 * CheckBoxPitch, 75, 25});
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), {330, 307 + 2 * CheckBoxPitch, 75, 25});
 
     // "Use only the common period" belongs to the data, below the days per year: everything from
     // the graphic options down stands one check box pitch lower, and the window is as much taller.
@@ -134,10 +138,10 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
     chk_CommonPeriodOnly->setToolTip(
         QStringLiteral("Import only the rows from the first date on which every asset has a price to the last such "
                        "date, so that every statistic covers the same period. Takes effect at the next import."));
-    for (QWidget* below :
-         std::initializer_list<QWidget*>{Shape3, Shape4, Label4, chk_ShowIndividualAssets, chk_GraphRFAssetAndCAL,
-                                         chk_AnnualizeRetAndSD, chk_DrawShortSalesEfficientFrontier,
-                                         chk_DrawLongOnlyFrontier, Label6, lst_Palettes, Shape5, btnCancel, btnOK})
+    for (QWidget* below : std::initializer_list<QWidget*>{
+             Shape3, Shape4, Label4, chk_ShowIndividualAssets, chk_GraphRFAssetAndCAL, chk_AnnualizeRetAndSD,
+             chk_DrawShortSalesEfficientFrontier, chk_DrawLongOnlyFrontier, chk_ShowChartLegend, Label6, lst_Palettes,
+             Shape5, btnCancel, btnOK})
         below->move(below->x(), below->y() + CheckBoxPitch);
 
     // The bands lie behind their headings.
@@ -146,7 +150,8 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
 
     // Tab order as the window was laid out: rate, OK, Cancel, the CAL option, days, the
     // annualise option, the frontier option, the assets option, the palette; the long-only
-    // frontier option follows the other frontier option, the common-period option the days.
+    // frontier option follows the other frontier option, the legend option them, the common-period
+    // option the days.
     QWidget* order[] = {edit_RiskFreeRate,
                         btnOK,
                         btnCancel,
@@ -156,6 +161,7 @@ TfrmParameters::TfrmParameters(TParameters& params, QWidget* parent) : QWidget(p
                         chk_AnnualizeRetAndSD,
                         chk_DrawShortSalesEfficientFrontier,
                         chk_DrawLongOnlyFrontier,
+                        chk_ShowChartLegend,
                         chk_ShowIndividualAssets,
                         lst_Palettes};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
@@ -192,6 +198,7 @@ void TfrmParameters::FormShow()
     chk_DrawShortSalesEfficientFrontier->setChecked(FParams.FDrawShortSalesFrontier);
     chk_DrawLongOnlyFrontier->setChecked(FParams.FDrawLongOnlyFrontier);
     chk_CommonPeriodOnly->setChecked(FParams.FCommonPeriodOnly);
+    chk_ShowChartLegend->setChecked(FParams.FShowChartLegend);
 }
 
 void TfrmParameters::btnOKClick()
@@ -217,6 +224,7 @@ void TfrmParameters::btnOKClick()
     FParams.FDrawShortSalesFrontier = chk_DrawShortSalesEfficientFrontier->isChecked();
     FParams.FDrawLongOnlyFrontier = chk_DrawLongOnlyFrontier->isChecked();
     FParams.FCommonPeriodOnly = chk_CommonPeriodOnly->isChecked();
+    FParams.FShowChartLegend = chk_ShowChartLegend->isChecked();
     emit ParametersChanged();
     CloseChildWindow(this);
 }

@@ -35,6 +35,7 @@ public:
     QCheckBox* chk_DrawShortSalesEfficientFrontier;
     QCheckBox* chk_DrawLongOnlyFrontier;
     QCheckBox* chk_CommonPeriodOnly;
+    QCheckBox* chk_ShowChartLegend;
     QLabel* Label6;
     QComboBox* lst_Palettes;
     QWidget* Shape5;

@@ -104,7 +104,7 @@ private slots:
         TfrmOptimization* w = OpenOptimization();
         QVERIFY(w);
         QVERIFY(boxes.Boxes().empty());
-        QCOMPARE(w->Pages()->count(), 3);
+        QCOMPARE(w->Pages()->count(), 4);  // "Frontier weights" follows
         QCOMPARE(w->Pages()->tabText(2), QStringLiteral("Exact optimum"));
         QCOMPARE(HelpContextOf(w->Pages()->widget(2)), int(HelpOptimizationExact));
         QCOMPARE(w->Pages()->currentIndex(), 0);  // the window still opens on the chart

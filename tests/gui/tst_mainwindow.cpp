@@ -160,8 +160,8 @@ private slots:
         QCOMPARE(CountChildren<TfrmParameters>(Window()), 1);
         QMdiSubWindow* parameters = Window().MdiArea()->activeSubWindow();
         QVERIFY(parameters);
-        // With the long-only frontier option and the common-period option.
-        QCOMPARE(parameters->widget()->size(), QSize(413, 342 + 2 * 23));
+        // With the long-only frontier, common-period and legend options.
+        QCOMPARE(parameters->widget()->size(), QSize(413, 342 + 3 * 23));
         // Centred in the client area below the command bar, from its outer size.
         const pelmora::TChildPosition place = pelmora::ChildWindowPosition(
             Window().width(), Window().height(), Window().RibbonHeight(), parameters->width(), parameters->height());

@@ -118,6 +118,7 @@ void TestOptimization::opensOnTheEmptyChart()
     TAssetGroup group;
     pelmora::test::FillRandomWalk(group, 4, 250, 11);
     TParameters params;
+    params.FShowChartLegend = false;  // the window as laid out, without the strip below the chart
     TfrmOptimization w(group, params);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -275,6 +276,7 @@ void TestOptimization::resizeClearsThePicture()
     TAssetGroup group;
     pelmora::test::FillRandomWalk(group, 3, 200, 5);
     TParameters params;
+    params.FShowChartLegend = false;  // the window as laid out, without the strip below the chart
     TfrmOptimization w(group, params);
     w.show();
     QVERIFY(w.Image()->HasPicture());

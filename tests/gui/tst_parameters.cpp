@@ -34,9 +34,10 @@ private slots:
     {
         QPointer<TfrmParameters> w = Open();
         QCOMPARE(w->windowTitle(), QStringLiteral("Parameters"));
-        // A fifth check box below the first four and the common-period option below the days per
-        // year: the window is two pitches (23) taller, everything from the graphic options down one.
-        QCOMPARE(w->size(), QSize(413, 342 + 2 * 23));
+        // A fifth and a sixth check box below the first four and the common-period option below the
+        // days per year: the window is three pitches (23) taller, everything from the graphic
+        // options down one, the palette and the buttons three.
+        QCOMPARE(w->size(), QSize(413, 342 + 3 * 23));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(pelmora::HelpContextOf(w), 3000);
         QCOMPARE(w->font().family(), QStringLiteral("Tahoma"));
@@ -58,10 +59,11 @@ private slots:
             {w->chk_AnnualizeRetAndSD, {32, 230, 297, 17}},
             {w->chk_DrawShortSalesEfficientFrontier, {32, 253, 297, 17}},
             {w->chk_DrawLongOnlyFrontier, {32, 276, 297, 17}},
-            {w->lst_Palettes, {104, 306, 209, 21}},
-            {w->Shape5, {8, 344, 397, 1}},
-            {w->btnCancel, {249, 353, 75, 25}},
-            {w->btnOK, {330, 353, 75, 25}},
+            {w->chk_ShowChartLegend, {32, 299, 297, 17}},
+            {w->lst_Palettes, {104, 329, 209, 21}},
+            {w->Shape5, {8, 367, 397, 1}},
+            {w->btnCancel, {249, 376, 75, 25}},
+            {w->btnOK, {330, 376, 75, 25}},
         };
         for (const auto& c : controls)
             QVERIFY2(c.widget->geometry() == c.place, qPrintable(c.widget->objectName()));
@@ -75,7 +77,7 @@ private slots:
             {w->Label3, {255, 56}, "%"},
             {w->Label5, {32, 83}, "Days per year:"},
             {w->Label4, {26, 150}, "Graphic options"},
-            {w->Label6, {32, 309}, "Color palette:"},
+            {w->Label6, {32, 332}, "Color palette:"},
         };
         for (const auto& l : labels) {
             QCOMPARE(l.label->pos(), l.place);
@@ -94,9 +96,10 @@ private slots:
         QCOMPARE(w->btnCancel->text(), QStringLiteral("&Cancel"));
         QCOMPARE(w->chk_DrawLongOnlyFrontier->text(), QStringLiteral("Draw exact long-only frontier"));
         QCOMPARE(w->chk_CommonPeriodOnly->text(), QStringLiteral("Use only the common period"));
+        QCOMPARE(w->chk_ShowChartLegend->text(), QStringLiteral("Show legend below the chart"));
 
-        // Tab order: rate, OK, Cancel, CAL, days, common period, annualise, the two frontiers,
-        // assets, palette.
+        // Tab order: rate, OK, Cancel, CAL, days, common period, annualise, the two frontiers, the
+        // legend, assets, palette.
         const QWidget* order[] = {w->edit_RiskFreeRate,
                                   w->btnOK,
                                   w->btnCancel,
@@ -106,6 +109,7 @@ private slots:
                                   w->chk_AnnualizeRetAndSD,
                                   w->chk_DrawShortSalesEfficientFrontier,
                                   w->chk_DrawLongOnlyFrontier,
+                                  w->chk_ShowChartLegend,
                                   w->chk_ShowIndividualAssets,
                                   w->lst_Palettes};
         QList<const QWidget*> expected(std::begin(order), std::end(order)), chain;
@@ -125,6 +129,7 @@ private slots:
         Parameters().FDrawShortSalesFrontier = false;
         Parameters().FDrawLongOnlyFrontier = false;
         Parameters().FCommonPeriodOnly = true;
+        Parameters().FShowChartLegend = false;
         pelmora::SetFormatSettings(pelmora::TFormatSettings::German());
         QPointer<TfrmParameters> w = Open();
         QCOMPARE(w->edit_RiskFreeRate->text(), QStringLiteral("3,25"));
@@ -136,6 +141,7 @@ private slots:
         QVERIFY(!w->chk_DrawShortSalesEfficientFrontier->isChecked());
         QVERIFY(!w->chk_DrawLongOnlyFrontier->isChecked());
         QVERIFY(w->chk_CommonPeriodOnly->isChecked());
+        QVERIFY(!w->chk_ShowChartLegend->isChecked());
         w->close();
     }
 
@@ -180,6 +186,7 @@ private slots:
         w->chk_AnnualizeRetAndSD->setChecked(false);
         w->chk_DrawLongOnlyFrontier->setChecked(false);
         w->chk_CommonPeriodOnly->setChecked(true);
+        w->chk_ShowChartLegend->setChecked(false);
         int changes = 0;
         connect(w, &TfrmParameters::ParametersChanged, this, [&] { ++changes; });
         TMessageBoxRecorder boxes;
@@ -199,6 +206,7 @@ private slots:
         QVERIFY(!Parameters().FAnnualizeReturnsAndSD);
         QVERIFY(!Parameters().FDrawLongOnlyFrontier);
         QVERIFY(Parameters().FCommonPeriodOnly);
+        QVERIFY(!Parameters().FShowChartLegend);
         QCOMPARE(changes, 1);  // the optimisation windows hear of it through the main window
         QTRY_VERIFY(w.isNull());
     }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include "model/BasicParams.h"
 #include "optimization/chart/core/ChartGeometry.h"
 #include "optimization/exact/core/FrontierExplorer.h"
+#include "optimization/exact/window/FrontierWeightsChart.h"
 #include "optimization/exact/window/frm_constraints.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "optimization/window/frm_optimization.h"
@@ -45,6 +47,16 @@ private:
         const QString file = FOut.filePath(name);
         QVERIFY2(widget.grab().save(file), qPrintable(file));
         qInfo("wrote %s", qPrintable(file));
+    }
+
+    // "Load prices from XLS file" with the sample workbook.
+    static void LoadSample(TfrmMain& window)
+    {
+        TDialogScript dialogs;
+        dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
+        TMessageBoxRecorder boxes;
+        window.act_LoadXLSData->trigger();
+        QVERIFY(AssetGroup().FCount > 0);
     }
 
 private slots:
@@ -148,13 +160,8 @@ private slots:
         window.resize(1000, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        {
-            TDialogScript dialogs;
-            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
-            TMessageBoxRecorder boxes;
-            window.act_LoadXLSData->trigger();
-            QVERIFY(AssetGroup().FCount == 12);
-        }
+        LoadSample(window);
+        QVERIFY(AssetGroup().FCount == 12);
         window.actConstraints->trigger();
         QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();
         auto* w = sub ? qobject_cast<TfrmConstraints*>(sub->widget()) : nullptr;
@@ -185,6 +192,45 @@ private slots:
         Save(*optimizationSub, QStringLiteral("constraints_exact_tab.png"));
     }
 
+    // The tab "Frontier weights" on the sample after a run: a portfolio chosen by a click and the
+    // weights under the pointer, the tooltip drawn into the picture where it shows on the screen.
+    void frontierWeights()
+    {
+        TTempFolder folder;
+        TfrmMain window(folder.Path() / "Pelmora.ini");
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LoadSample(window);
+        Parameters().FRiskFreeRate = 2.0;
+        window.actOptimizePortfolio->trigger();
+        QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();
+        auto* w = sub ? qobject_cast<TfrmOptimization*>(sub->widget()) : nullptr;
+        QVERIFY(w);
+        sub->move(0, 0);
+        w->ChartTypeList()->setCurrentIndex(1);
+        RunSimulationFor(*w, 3000);
+        w->Pages()->setCurrentIndex(3);
+        TFrontierWeightsChart* chart = w->FrontierWeightsChart();
+        QTest::qWait(150);
+        const QRectF plot = chart->PlotArea();
+        QTest::mouseClick(chart, Qt::LeftButton, {},
+                          QPoint(int(plot.left() + 0.3 * plot.width()), int(plot.center().y())));
+        QVERIFY(w->SelectedPortfolio());
+        const QPoint hover(int(plot.left() + 0.62 * plot.width()), int(plot.top() + 0.35 * plot.height()));
+        QTest::mouseMove(chart, hover);
+        QTest::qWait(300);
+        QImage picture = sub->grab().toImage();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible()) {
+                QPainter painter(&picture);
+                painter.drawPixmap(sub->mapFromGlobal(top->pos()), top->grab());
+            }
+        const QString file = FOut.filePath(QStringLiteral("frontier_weights.png"));
+        QVERIFY2(picture.save(file), qPrintable(file));
+        qInfo("wrote %s", qPrintable(file));
+    }
+
     // The backtest window on the sample: quarterly re-estimation on a rolling two-year window,
     // its value chart, its figures and the weights of the maximum-Sharpe portfolio.
     void backtest()
@@ -194,13 +240,7 @@ private slots:
         window.resize(1100, 820);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        {
-            TDialogScript dialogs;
-            dialogs.Then(ChooseFile(QStringLiteral(PELMORA_SOURCE_DIR "/examples/sample-prices.xlsx")));
-            TMessageBoxRecorder boxes;
-            window.act_LoadXLSData->trigger();
-            QVERIFY(AssetGroup().FCount > 0);
-        }
+        LoadSample(window);
         Parameters().FRiskFreeRate = 2.0;
         window.actBacktest->trigger();
         QMdiSubWindow* sub = window.MdiArea()->activeSubWindow();

@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(QString::fromStdString(text).remove(QLatin1Char('\r')),
                  QStringLiteral("[Parameters]\nRiskFreeRatePerYear=3.5\nDaysPerYear=360\nShowIndividualAssets=0\n"
                                 "GraphRiskFreeAssetAndCAL=1\nAnnualizeReturnsAndSD=1\nDrawShortSalesFrontier=1\n"
-                                "ColorPalette=1\nDrawLongOnlyFrontier=1\nCommonPeriodOnly=0\n"));
+                                "ColorPalette=1\nDrawLongOnlyFrontier=1\nCommonPeriodOnly=0\nShowChartLegend=1\n"));
     }
 
     void exitWithUnwritableSettingsSaysSoAndOffersTheUserFile_data()

@@ -8,6 +8,7 @@
 
 #include "model/CalendarDays.h"
 #include "model/NumberFormat.h"
+#include "optimization/chart/draw/StackedAreas.h"
 
 namespace pelmora {
 
@@ -332,10 +333,7 @@ void TBacktestWeightsChart::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < n; ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return mean[a] > mean[b]; });
-    const auto color = [n](std::size_t i) {
-        return QColor::fromHsv(int((i * 360) / std::max<std::size_t>(n, 1) + (i % 2) * 17) % 360, 150 + int(i % 3) * 35,
-                               235 - int(i % 4) * 25);
-    };
+    const auto color = [n](std::size_t i) { return StackedAreaColor(i, n); };
 
     const int legendWidth = 170;
     const QRectF area(QPointF(rect().left() + metrics.horizontalAdvance(QStringLiteral("100%")) + 14,
@@ -351,16 +349,14 @@ void TBacktestWeightsChart::paintEvent(QPaintEvent*)
     for (const std::size_t i : order) {
         if (!(mean[i] > 0.0))
             continue;
-        QPolygonF polygon;
+        FillStackedBand(
+            painter, FWeights.size(),
+            [&](std::size_t t, bool top) {
+                return QPointF(axis.X(FDates[t]), y(below[t] + (top ? FWeights[t][i] : 0.0f)));
+            },
+            color(i));
         for (std::size_t t = 0; t < FWeights.size(); ++t)
-            polygon << QPointF(axis.X(FDates[t]), y(below[t] + FWeights[t][i]));
-        for (std::size_t t = FWeights.size(); t-- > 0;) {
-            polygon << QPointF(axis.X(FDates[t]), y(below[t]));
             below[t] += FWeights[t][i];
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color(i));
-        painter.drawPolygon(polygon);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     DrawDateGrid(painter, axis, true, area.bottom() + 4);
@@ -371,20 +367,14 @@ void TBacktestWeightsChart::paintEvent(QPaintEvent*)
     painter.drawRect(area);
 
     // Legend: the assets with the largest mean weight, as many as fit.
-    double ly = area.top();
-    const double lx = area.right() + 14;
-    for (const std::size_t i : order) {
-        if (!(mean[i] > 0.0) || ly + metrics.height() > area.bottom())
-            break;
-        painter.fillRect(QRectF(lx, ly + 2, 12, metrics.height() - 4), color(i));
-        painter.setPen(TextColor);
-        const QString text = QString::fromStdString(FNames[i]) + QStringLiteral("  ") +
-                             QString::fromStdString(FormatN(100.0 * mean[i] / double(FWeights.size()), 1)) +
-                             QStringLiteral("%");
-        painter.drawText(QPointF(lx + 18, ly + metrics.ascent()),
-                         metrics.elidedText(text, Qt::ElideMiddle, legendWidth - 20));
-        ly += metrics.height() + 2;
-    }
+    std::vector<TSwatch> swatches;
+    for (const std::size_t i : order)
+        if (mean[i] > 0.0)
+            swatches.push_back(
+                {color(i), QString::fromStdString(FNames[i]) + QStringLiteral("  ") +
+                               QString::fromStdString(FormatN(100.0 * mean[i] / double(FWeights.size()), 1)) +
+                               QStringLiteral("%")});
+    DrawSwatchLegend(painter, QPointF(area.right() + 14, area.top()), legendWidth, area.bottom(), swatches);
 }
 
 }  // namespace pelmora

@@ -20,9 +20,12 @@
 #include "optimization/core/FastSimulation.h"
 #include "optimization/exact/core/WeightLimitsFile.h"
 #include "optimization/exact/window/FrontierTargetFields.h"
+#include "optimization/exact/window/FrontierWeightsChart.h"
+#include "optimization/exact/window/SaveFrontier.h"
 #include "optimization/results/core/ResultsTable.h"
 #include "optimization/results/window/ReportListView.h"
 #include "optimization/window/ChartExplorer.h"
+#include "optimization/window/ChartLegendStrip.h"
 #include "optimization/window/OptimizationRunHost.h"
 #include "optimization/window/RiskReturnImage.h"
 #include "widgets/ControlAnchors.h"
@@ -37,6 +40,9 @@ namespace pelmora {
 
 namespace {
 constexpr QSize ClientSize(784, 495);
+// The room the legend strip takes below the chart image.
+constexpr int LegendSpacing = 2;
+constexpr int LegendRoom = TChartLegendStrip::StripHeight + LegendSpacing;
 constexpr QSize PagesDesignSize(768, 479);
 
 // On the chart's bar after an import, until the next run starts.
@@ -87,7 +93,7 @@ TfrmOptimization::TfrmOptimization(TAssetGroup& group, TParameters& params, QWid
     setWindowTitle(QStringLiteral("Portfolio optimization"));
     setFont(WindowFont());
     SetHelpContext(this, HelpOptimization);
-    resize(ClientSize);
+    resize(OpeningSize());
     BuildControls();
     connect(this, &TfrmOptimization::SelectedPortfolioChanged, this, [this] {
         FillExactTable();
@@ -97,7 +103,9 @@ TfrmOptimization::TfrmOptimization(TAssetGroup& group, TParameters& params, QWid
 
 TfrmOptimization::~TfrmOptimization() = default;
 
-QSize TfrmOptimization::sizeHint() const { return ClientSize; }
+QSize TfrmOptimization::sizeHint() const { return OpeningSize(); }
+
+QSize TfrmOptimization::OpeningSize() const { return ClientSize + QSize(0, FParams.FShowChartLegend ? LegendRoom : 0); }
 
 void TfrmOptimization::BuildControls()
 {
@@ -118,13 +126,30 @@ void TfrmOptimization::BuildControls()
     tab_ExactOptimum->setObjectName(QStringLiteral("tab_ExactOptimum"));
     SetHelpContext(tab_ExactOptimum, HelpOptimizationExact);
     pages_Portfolio->addTab(tab_ExactOptimum, QStringLiteral("Exact optimum"));
+    tab_FrontierWeights = new QWidget;
+    tab_FrontierWeights->setObjectName(QStringLiteral("tab_FrontierWeights"));
+    SetHelpContext(tab_FrontierWeights, HelpOptimizationFrontierWeights);
+    pages_Portfolio->addTab(tab_FrontierWeights, QStringLiteral("Frontier weights"));
 
     auto* chartPage = new TControlAnchors(tab_FeasibleArea, pages_Portfolio, PagesDesignSize);
     img_RiskReturnGraph = new TRiskReturnImage;
     img_RiskReturnGraph->setObjectName(QStringLiteral("img_RiskReturnGraph"));
     img_RiskReturnGraph->SetPicture(&FRenderer.Picture);
     img_RiskReturnGraph->setContextMenuPolicy(Qt::CustomContextMenu);
-    chartPage->Place(img_RiskReturnGraph, {3, 3, 754, 406}, akAll);
+    // The image over the legend strip. The window opens taller by the strip, so that the image has
+    // its design size with the strip as without it.
+    auto* chartArea = new QWidget;
+    chartArea->setObjectName(QStringLiteral("ChartArea"));
+    auto* chartLayout = new QVBoxLayout(chartArea);
+    // At the page's corner, with the image's offset as the margin, so that the image lies where it
+    // would lie on the page itself.
+    chartLayout->setContentsMargins(3, 3, 0, 0);
+    chartLayout->setSpacing(LegendSpacing);
+    chartLayout->addWidget(img_RiskReturnGraph, 1);
+    strip_Legend = new TChartLegendStrip(FParams);
+    chartLayout->addWidget(strip_Legend);
+    strip_Legend->setVisible(FParams.FShowChartLegend);
+    chartPage->Place(chartArea, {0, 0, 3 + 754, 3 + 406}, akAll);
 
     Shape3 = new TFilledShape(QColor(90, 123, 194));
     Shape3->setObjectName(QStringLiteral("Shape3"));
@@ -185,6 +210,15 @@ void TfrmOptimization::BuildControls()
     FExplorer->AddTable(listview_Results);
     FExplorer->AddTable(listview_Exact);
 
+    chart_FrontierWeights = new TFrontierWeightsChart;
+    chart_FrontierWeights->setObjectName(QStringLiteral("chart_FrontierWeights"));
+    (new TControlAnchors(tab_FrontierWeights, pages_Portfolio, PagesDesignSize))
+        ->Place(chart_FrontierWeights, {3, 3, 754, 445}, akAll);
+    connect(chart_FrontierWeights, &TFrontierWeightsChart::PortfolioClicked, this,
+            &TfrmOptimization::SelectFrontierPortfolio);
+    connect(this, &TfrmOptimization::SelectedPortfolioChanged, chart_FrontierWeights,
+            [this] { chart_FrontierWeights->SetSelected(FSelected); });
+
     popupOptimization = new QMenu(this);
     popupOptimization->setObjectName(QStringLiteral("popupOptimization"));
     Copycharttoclipboard1 =
@@ -201,6 +235,9 @@ void TfrmOptimization::BuildControls()
     Savetableas1->setObjectName(QStringLiteral("Savetableas1"));
     connect(Savechartas1, &QAction::triggered, this, &TfrmOptimization::Savechartas1Click);
     connect(Savetableas1, &QAction::triggered, this, &TfrmOptimization::Savetableas1Click);
+    Savefrontieras1 = popupOptimization->addAction(QString::fromUtf8(SaveFrontierCommand));
+    Savefrontieras1->setObjectName(QStringLiteral("Savefrontieras1"));
+    connect(Savefrontieras1, &QAction::triggered, this, &TfrmOptimization::Savefrontieras1Click);
     connect(img_RiskReturnGraph, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupOptimization->popup(img_RiskReturnGraph->mapToGlobal(pos)); });
     connect(listview_Results, &QWidget::customContextMenuRequested, this,
@@ -221,7 +258,7 @@ void TfrmOptimization::showEvent(QShowEvent* event)
 void TfrmOptimization::FormShow()
 {
     pages_Portfolio->setCurrentWidget(tab_FeasibleArea);
-    SizeChildWindow(this, ClientSize);
+    SizeChildWindow(this, OpeningSize());
     PlaceChildWindow(this);
     FRunState.SimulationRunning = false;
     FRunState.ImageCopyInProgress = false;
@@ -244,6 +281,7 @@ void TfrmOptimization::FormShow()
 
     // The exact optimum needs no simulation: its tab is filled at once.
     RefreshExactOptimum();
+    ShowLegendStrip();
 
     // The empty chart with its grid and labels. Bounds that cannot be computed (one asset, or
     // all means equal) are reported; the window opens all the same, with an empty image.
@@ -281,13 +319,36 @@ void TfrmOptimization::closeEvent(QCloseEvent* event)
 void TfrmOptimization::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (FShown && !FLegendRelayout && event->oldSize().isValid() && event->oldSize() != event->size())
+        ChartImageResized();
+}
+
+void TfrmOptimization::ChartImageResized()
+{
     // The picture no longer fits the image; it stays empty until the next redraw.
-    if (FShown && event->oldSize().isValid() && event->oldSize() != event->size()) {
-        FRenderer.ClearPicture();
-        FFinalPicture = {};
-        FShownCounts.Release();
-        ShowPicture();
+    FRenderer.ClearPicture();
+    FFinalPicture = {};
+    FShownCounts.Release();
+    ShowPicture();
+}
+
+void TfrmOptimization::ShowLegendStrip()
+{
+    const bool show = FParams.FShowChartLegend;
+    if (strip_Legend->isVisibleTo(this) == show)
+        return;
+    const QSize before = img_RiskReturnGraph->size();
+    strip_Legend->setVisible(show);
+    // A maximised window keeps its size; the image then takes or gives the strip's room.
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (!frame->isMaximized()) {
+        FLegendRelayout = true;
+        SizeChildWindow(this, size() + QSize(0, show ? LegendRoom : -LegendRoom));
+        FLegendRelayout = false;
     }
+    img_RiskReturnGraph->parentWidget()->layout()->activate();
+    if (FShown && img_RiskReturnGraph->size() != before)
+        ChartImageResized();
 }
 
 void TfrmOptimization::btn_StartDrawingClick()
@@ -344,6 +405,7 @@ void TfrmOptimization::ShowFinalPicture()
 void TfrmOptimization::ParametersChanged()
 {
     RefreshExactOptimum();
+    ShowLegendStrip();
     if (FRunState.SimulationRunning || FFinalPicture.IsNull())
         return;
     if (FShortSalesFrontierShown != FParams.FDrawShortSalesFrontier ||
@@ -430,6 +492,8 @@ void TfrmOptimization::RefreshExactOptimum()
     listview_Exact->setVisible(FExactFrontier.Ok());
     FTargets->FrontierChanged();
     FTargets->setVisible(FExactFrontier.Ok());
+    chart_FrontierWeights->SetFrontier(FExactFrontier, names, FParams);
+    strip_Legend->Refresh(LimitsInForce());
 }
 
 void TfrmOptimization::FillExactTable()
@@ -504,6 +568,12 @@ void TfrmOptimization::Savetableas1Click()
     SaveTableAs(this,
                 table == listview_Exact ? QStringLiteral("exact-optimum") : QStringLiteral("portfolio-composition"),
                 [table](TDelimitedTextFormat format) { return table->Text(format); });
+}
+
+void TfrmOptimization::Savefrontieras1Click()
+{
+    // The tab "Frontier weights" holds the exact frontier with the assets' names.
+    chart_FrontierWeights->SaveFrontierAs();
 }
 
 void TfrmOptimization::Copycompositiontable1Click()

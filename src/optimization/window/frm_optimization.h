@@ -24,7 +24,9 @@ namespace pelmora {
 
 class TAssetGroup;
 class TChartExplorer;
+class TChartLegendStrip;
 class TFrontierTargetFields;
+class TFrontierWeightsChart;
 class TOptimizationRunHost;
 class TParameters;
 class TReportListView;
@@ -84,6 +86,9 @@ public:
     TFrontierTargetFields* TargetFields() const { return FTargets; }
     // What the chart shows now, for what lies under the pointer.
     TChartScene ChartScene() const;
+    // The tab "Frontier weights" and the legend strip below the chart.
+    TFrontierWeightsChart* FrontierWeightsChart() const { return chart_FrontierWeights; }
+    TChartLegendStrip* LegendStrip() const { return strip_Legend; }
 
     // The efficient portfolio chosen on the exact frontier (a click on the chart or on the tab
     // "Frontier weights", or a target return or std. dev.); none until one is chosen. It lasts
@@ -104,6 +109,8 @@ public slots:
     // "Save chart as…" and "Save table as…": the chart as it is shown, the table in its order.
     void Savechartas1Click();
     void Savetableas1Click();
+    // "Save frontier as…": the exact frontier of the tab "Exact optimum" as CSV.
+    void Savefrontieras1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,6 +131,13 @@ private:
     TReportListView* ShownTable() const;
     // The exact optimum's table, with the selected portfolio's column while there is one.
     void FillExactTable();
+    // The chart image has another size: the picture no longer fits it.
+    void ChartImageResized();
+    // Shows or hides the legend strip as the parameters ask. The window grows or shrinks by the
+    // strip, so that the chart image keeps its size and its picture.
+    void ShowLegendStrip();
+    // The window's size at opening: the design size, and the strip below the chart when shown.
+    QSize OpeningSize() const;
 
     TAssetGroup& FGroup;
     TParameters& FParams;
@@ -153,6 +167,8 @@ private:
     bool FAssetMarksShown = false;
     TChartExplorer* FExplorer = nullptr;
     TFrontierTargetFields* FTargets = nullptr;
+    // The window is being resized for the legend strip; the chart image keeps its size.
+    bool FLegendRelayout = false;
 
     QTabWidget* pages_Portfolio = nullptr;
     QWidget* tab_FeasibleArea = nullptr;
@@ -168,11 +184,15 @@ private:
     QWidget* tab_ExactOptimum = nullptr;
     QLabel* lbl_ExactComparison = nullptr;
     TReportListView* listview_Exact = nullptr;
+    QWidget* tab_FrontierWeights = nullptr;
+    TFrontierWeightsChart* chart_FrontierWeights = nullptr;
+    TChartLegendStrip* strip_Legend = nullptr;
     QMenu* popupOptimization = nullptr;
     QAction* Copycharttoclipboard1 = nullptr;
     QAction* Copycompositiontable1 = nullptr;
     QAction* Savechartas1 = nullptr;
     QAction* Savetableas1 = nullptr;
+    QAction* Savefrontieras1 = nullptr;
 };
 
 }  // namespace pelmora

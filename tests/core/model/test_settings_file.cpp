@@ -168,6 +168,26 @@ TEST_F(SettingsFileTest, TheCommonPeriodOptionComesAfterEveryOtherKey)
     EXPECT_FALSE(old.FCommonPeriodOnly);
 }
 
+TEST_F(SettingsFileTest, TheChartLegendOptionIsOnUnlessTheFileTurnsItOff)
+{
+    TParameters params;
+    EXPECT_TRUE(params.FShowChartLegend);
+    params.FShowChartLegend = false;
+    ASSERT_TRUE(WriteSettings(FFile, params, TFormatSettings::English()));
+    EXPECT_NE(Read().find("CommonPeriodOnly=0\nShowChartLegend=0\n"), std::string::npos) << Read();
+    TParameters back;
+    ReadSettings(FFile, back, TFormatSettings::English());
+    EXPECT_FALSE(back.FShowChartLegend);
+
+    // Files written before the option show the legend; an unparsable value keeps the default.
+    for (const char* text : {"[Parameters]\nDaysPerYear=252\n", "[Parameters]\nShowChartLegend=no\n"}) {
+        Write(text);
+        TParameters old;
+        ReadSettings(FFile, old, TFormatSettings::English());
+        EXPECT_TRUE(old.FShowChartLegend) << text;
+    }
+}
+
 TEST_F(SettingsFileTest, WeightLimitsAreRememberedByAssetNameInASectionOfTheirOwn)
 {
     TParameters params;

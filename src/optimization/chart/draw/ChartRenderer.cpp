@@ -7,7 +7,6 @@
 #include <QPolygonF>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 
 #include "optimization/chart/core/AxisLabels.h"
@@ -15,6 +14,7 @@
 #include "optimization/chart/core/Frontier.h"
 #include "optimization/chart/core/Palette.h"
 #include "optimization/chart/draw/ChartLibrary.h"
+#include "optimization/chart/draw/ChartSymbols.h"
 #include "optimization/chart/draw/PlainCanvas.h"
 #include "optimization/chart/draw/VectorDrawing.h"
 #include "optimization/core/PortfolioMath.h"
@@ -36,15 +36,6 @@ const QRgb Silver = qRgb(0xC0, 0xC0, 0xC0);
 const QRgb Red = qRgb(0xFF, 0, 0);
 const QRgb Yellow = qRgb(0xFF, 0xFF, 0);
 
-// The exact long-only frontier: a hue that no palette has (they run blue - cyan - yellow - red,
-// grey, and black to pure red, green or blue), far from the red of the short-sales frontier and
-// brighter than the purple allocation line. The white halo keeps it apart from a dark edge of
-// the density; the black outline keeps its marks apart from the line and a light density.
-const QColor ExactFrontierColor(0xFF, 0x00, 0xFF);
-const QColor ExactFrontierHalo(0xFF, 0xFF, 0xFF, 230);
-const QColor ExactMarkOutline(0, 0, 0);
-constexpr double ExactFrontierWidth = 2.5;
-constexpr double ExactFrontierHaloWidth = 5.5;
 // The frontier without the weight limits, beside the limited one: thin and dashed, so that the
 // limited line stays the one that reads as the result.
 constexpr double UnlimitedFrontierWidth = 1.2;
@@ -295,7 +286,7 @@ void TChartRenderer::DrawIndividualAssetMarks(const TOptimizationRunState& state
     const int n = std::min(
         {group.FCount, group.FMeanReturns.FRowCount, group.FCovariances.FRowCount, group.FCovariances.FColumnCount});
     const QFont font = OverlayFont(10);
-    const QColor fill(0xFF, 0, 0, 200);
+    const QColor fill = AssetMarkFill;
     const QPen outline(QColor(0, 0, 0, 255), 1);
     PaintOverlay(Picture, PictureVectors, [&](TSmoothPainter& painter) {
         for (int i = 0; i < n; ++i) {
@@ -322,8 +313,8 @@ void TChartRenderer::DrawCAL(const TOptimizationRunState& state, const TAssetGro
     const _POINTFLOAT p1 = RiskReturnToXYPixelFloat(state, 0, rf);
     const _POINTFLOAT p2 = RiskReturnToXYPixelFloat(state, group.SharpeOptimumStdDev, group.SharpeOptimumReturn);
 
-    const QColor purple150(0x80, 0, 0x80, 150);
-    const QPen markOutline(QColor(0x80, 0, 0x80, 255), 2);
+    const QColor purple150 = AllocationLineColor;
+    const QPen markOutline(AllocationMarkOutline, 2);
     const QFont font = OverlayFont(9);
 
     PaintOverlay(Picture, PictureVectors, [&](TSmoothPainter& painter) {
@@ -360,36 +351,6 @@ void TChartRenderer::DrawFrontier(const TOptimizationRunState& state, const TAss
 }
 
 namespace {
-
-// A diamond (a square on its corner) around (x, y), `radius` from the centre to each corner.
-QPolygonF Diamond(double x, double y, double radius)
-{
-    return QPolygonF({QPointF(x, y - radius), QPointF(x + radius, y), QPointF(x, y + radius), QPointF(x - radius, y)});
-}
-
-// A five-pointed star around (x, y) with one point straight up.
-QPolygonF Star(double x, double y, double outer, double inner)
-{
-    QPolygonF star;
-    for (int k = 0; k < 10; ++k) {
-        const double r = k % 2 ? inner : outer;
-        const double angle = std::numbers::pi * k / 5;
-        star << QPointF(x + r * std::sin(angle), y - r * std::cos(angle));
-    }
-    return star;
-}
-
-// A mark of the exact frontier: a white halo, then the shape in the frontier colour outlined
-// in black.
-void ExactMark(QPainter& painter, const QPolygonF& shape)
-{
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ExactFrontierHalo, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolygon(shape);
-    painter.setBrush(ExactFrontierColor);
-    painter.setPen(QPen(ExactMarkOutline, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolygon(shape);
-}
 
 // The frontier's line on a raster of the bitmap's size, broken where a position cannot be drawn.
 QPainterPath ExactFrontierLine(const TOptimizationRunState& state, const TExactFrontier& frontier, const QImage& bitmap)
@@ -440,9 +401,9 @@ void TChartRenderer::DrawExactFrontier(const TOptimizationRunState& state, const
         painter.setPen(QPen(ExactFrontierColor, ExactFrontierWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(line);
         if (Drawable(minimum))
-            ExactMark(painter, Diamond(minimum.x, minimum.y, 6.0));
+            ExactMark(painter, MinimumVarianceDiamond(minimum.x, minimum.y));
         if (best && Drawable(*best))
-            ExactMark(painter, Star(best->x, best->y, 8.5, 3.6));
+            ExactMark(painter, MaximumSharpeStar(best->x, best->y));
     });
 }
 
