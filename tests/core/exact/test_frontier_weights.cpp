@@ -159,8 +159,9 @@ TEST(FrontierWeights, TooltipInTheAxisUnitsAndTheLocale)
     TFormatSettings german;
     german.DecimalSeparator = ",";
     german.ThousandSeparator = ".";
+    // The Sharpe ratio of the annual figures shown, 10.00 / 15.81, as the chart's tooltip gives it.
     EXPECT_EQ(FrontierWeightsTooltip(p, names, params, TFormatSettings()),
-              "Std. dev. 15.81% a year, return 10.00% a year\nSharpe ratio 0.0400\n"
+              "Std. dev. 15.81% a year, return 10.00% a year\nSharpe ratio 0.6325\n"
               "Cedar Rail: 80.00%\nAlder Mills: 12.50%\nDune: 7.50%");
     params.FAnnualizeReturnsAndSD = false;
     p.Sharpe = std::nan("");

@@ -50,6 +50,11 @@ double DailyReturnFromAxisUnits(double ret, const TParameters& params)
     return params.FAnnualizeReturnsAndSD ? ret / params.FDaysPerYear : ret;
 }
 
+double SharpeInAxisUnits(double dailySharpe, const TParameters& params)
+{
+    return params.FAnnualizeReturnsAndSD ? dailySharpe * std::sqrt(double(params.FDaysPerYear)) : dailySharpe;
+}
+
 std::string AxisStdDevText(double dailyStdDev, const TParameters& params, const TFormatSettings& fs)
 {
     return PercentText(StdDevInAxisUnits(dailyStdDev, params), params.FAnnualizeReturnsAndSD, fs);

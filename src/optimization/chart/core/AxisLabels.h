@@ -32,6 +32,10 @@ double StdDevInAxisUnits(double dailyStdDev, const TParameters& params);
 double ReturnInAxisUnits(double dailyReturn, const TParameters& params);
 double DailyStdDevFromAxisUnits(double stdDev, const TParameters& params);
 double DailyReturnFromAxisUnits(double ret, const TParameters& params);
+// A daily Sharpe ratio as the ratio of the excess return and the std. dev. in axis units: times
+// the square root of the days per year when annualised. Tooltips that show annual figures give
+// this one; the tables, which show daily figures, the daily ratio.
+double SharpeInAxisUnits(double dailySharpe, const TParameters& params);
 
 // A daily standard deviation or mean return as the axis labels write it: in axis units, as a
 // percentage with two decimals when annualised and four when daily.

@@ -211,9 +211,7 @@ std::string ChartPlaceText(const TChartScene& scene, const TChartPlace& place, c
         riskAndReturn(p.StdDev, p.Return);
         if (std::isfinite(p.Sharpe)) {
             // A ratio of the values shown: annual excess return over annual risk when annualised.
-            const double sharpe =
-                params.FAnnualizeReturnsAndSD ? p.Sharpe * std::sqrt(double(params.FDaysPerYear)) : p.Sharpe;
-            lines.push_back("Sharpe ratio: " + ExactSharpeText(sharpe, fs));
+            lines.push_back("Sharpe ratio: " + ExactSharpeText(SharpeInAxisUnits(p.Sharpe, params), fs));
         }
         std::vector<std::size_t> held;
         for (std::size_t i = 0; i < p.Weights.size(); ++i)

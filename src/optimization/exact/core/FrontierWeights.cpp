@@ -1,5 +1,7 @@
 #include "optimization/exact/core/FrontierWeights.h"
 
+#include "optimization/chart/core/AxisLabels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,26 +53,14 @@ TFrontierWeightsGeometry FrontierWeightsGeometry(const TExactFrontier& frontier,
     return g;
 }
 
-std::string FrontierAxisStdDevText(double dailyStdDev, const TParameters& params, const TFormatSettings& fs)
-{
-    const bool annual = params.FAnnualizeReturnsAndSD;
-    return Format(annual ? "%.2n%%" : "%.4n%%", {dailyStdDev * FrontierWeightsAxisScale(params)}, fs);
-}
-
-std::string FrontierAxisReturnText(double dailyReturn, const TParameters& params, const TFormatSettings& fs)
-{
-    const bool annual = params.FAnnualizeReturnsAndSD;
-    const double scale = annual ? 100.0 * double(params.FDaysPerYear) : 100.0;
-    return Format(annual ? "%.2n%%" : "%.4n%%", {dailyReturn * scale}, fs);
-}
-
 std::string FrontierWeightsTooltip(const TFrontierPortfolio& portfolio, const std::vector<std::string>& names,
                                    const TParameters& params, const TFormatSettings& fs)
 {
     const char* unit = params.FAnnualizeReturnsAndSD ? " a year" : " a day";
-    std::string text = "Std. dev. " + FrontierAxisStdDevText(portfolio.StdDev, params, fs) + unit + ", return " +
-                       FrontierAxisReturnText(portfolio.Return, params, fs) + unit + "\nSharpe ratio " +
-                       (std::isfinite(portfolio.Sharpe) ? Format("%.4n", {portfolio.Sharpe}, fs) : "-");
+    std::string text =
+        "Std. dev. " + AxisStdDevText(portfolio.StdDev, params, fs) + unit + ", return " +
+        AxisReturnText(portfolio.Return, params, fs) + unit + "\nSharpe ratio " +
+        (std::isfinite(portfolio.Sharpe) ? Format("%.4n", {SharpeInAxisUnits(portfolio.Sharpe, params)}, fs) : "-");
     std::vector<std::size_t> held;
     for (std::size_t i = 0; i < portfolio.Weights.size(); ++i)
         if (portfolio.Weights[i] > 0.0)

@@ -60,13 +60,6 @@ std::optional<TFrontierPortfolio> FrontierWeightsPortfolioAt(const TExactFrontie
                                                              const TFrontierWeightsGeometry& geometry, double x,
                                                              int daysPerYear);
 
-// A std. dev. or a return in the units of the chart's axes, as its labels write them: percent a
-// year with two decimals ("12.34%"), or percent a day with four.
-std::string FrontierAxisStdDevText(double dailyStdDev, const TParameters& params,
-                                   const TFormatSettings& fs = FormatSettings());
-std::string FrontierAxisReturnText(double dailyReturn, const TParameters& params,
-                                   const TFormatSettings& fs = FormatSettings());
-
 // What the pointer shows over the weights: the portfolio's std. dev., return and Sharpe ratio,
 // then each asset it holds with its weight, the largest first, one to a line.
 std::string FrontierWeightsTooltip(const TFrontierPortfolio& portfolio, const std::vector<std::string>& names,
