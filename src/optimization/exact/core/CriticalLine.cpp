@@ -514,8 +514,9 @@ void TCriticalLine::Keep(const TCondition& condition)
 // at 0 depend on each other, a group at a limit with each member at one of its own), the items
 // whose weight or sum fails go first instead, from the face the events left. The conditions at 0
 // that hold are kept from being events of the face again: they are there by construction, and
-// rounding must not make them due at once.
-void TCriticalLine::Settle(double lambda)
+// rounding must not make them due at once. True when the walk goes on from the face the events
+// left.
+bool TCriticalLine::Settle(double lambda)
 {
     const std::vector<int8_t> side = FSide, groupSide = FGroupSide;
     for (const bool weightsFirst : {false, true}) {
@@ -537,7 +538,7 @@ void TCriticalLine::Settle(double lambda)
                 }
             });
             if (!failed)
-                return;
+                return seen.empty() && !weightsFirst;
             std::vector<int8_t> state = FSide;
             state.insert(state.end(), FGroupSide.begin(), FGroupSide.end());
             if (std::find(seen.begin(), seen.end(), state) != seen.end())
@@ -552,6 +553,7 @@ void TCriticalLine::Settle(double lambda)
     // Neither order found a face that holds below lambda: the walk goes on from the face the events
     // left, with every condition at 0 kept from being due again at once.
     MarkSettled(lambda, [&](const TCondition& c) { Keep(c); });
+    return true;
 }
 
 // Back to the sides of every asset and group of an earlier face.
@@ -715,16 +717,17 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
                 "The exact frontier cannot be computed: the critical line algorithm did not "
                 "reach the minimum-variance portfolio.");
         Face();
-        if (std::isfinite(lambdaNow)) {
-            Settle(lambdaNow);
-        } else {
-            // Events at the start itself (lambda unbounded) leave only the items they changed
-            // at 0 by construction.
+        // The items the events changed are at 0 by construction, whatever rounding makes of
+        // them, as long as the walk goes on from the face the events left. At the start itself
+        // (lambda unbounded) no other condition is looked at.
+        const bool eventsFace = std::isfinite(lambdaNow) ? Settle(lambdaNow) : true;
+        if (!std::isfinite(lambdaNow)) {
             std::fill(FSettled.begin(), FSettled.end(), 0);
             FSettledPairs.clear();
+        }
+        if (eventsFace)
             for (const int32_t id : changed)
                 FSettled[std::size_t(id)] = 1;
-        }
         const TEvent event = NextEvent(lambdaNow);
 
         const bool last = event.First.Kind == NoChange;

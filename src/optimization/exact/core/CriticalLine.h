@@ -105,7 +105,7 @@ private:
     template <typename TFail>
     void MarkSettled(double lambda, TFail&& fail);
     void Keep(const TCondition& condition);
-    void Settle(double lambda);
+    bool Settle(double lambda);
     void Restore(const std::vector<int8_t>& side, const std::vector<int8_t>& groupSide);
     TEvent NextEvent(double lambdaNow) const;
     void Apply(const TEvent& event);
