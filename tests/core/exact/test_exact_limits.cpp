@@ -250,3 +250,24 @@ TEST(ExactLimits, AssetsThatTurnAtTheSameLambdaAreOneTurningPoint)
         }
     }
 }
+
+TEST(ExactLimits, TurningPointsWhereSeveralLimitsMeetLeaveTheRightFace)
+{
+    // At most 5 % per asset and five groups whose limits are multiples of 5 %: a group reaches
+    // its limit just as its members reach theirs, so that several sides change at one lambda.
+    // Taken one at a time, those changes could leave the walk in a face that held at that lambda
+    // but not below it, and every turning point after it was wrong (these seeds all were).
+    const double bounds[5][2] = {{0.10, 0.30}, {0.05, 0.25}, {0.0, 0.20}, {0.15, 0.40}, {0.0, 0.35}};
+    for (const std::size_t n : {40, 60}) {
+        TWeightLimits limits = Limits(n, 0.05, 0.0, 5);
+        for (std::size_t g = 0; g < 5; ++g) {
+            limits.Groups[g].Min = bounds[g][0];
+            limits.Groups[g].Max = bounds[g][1];
+        }
+        for (const uint64_t seed : {0, 1, 6, 7}) {
+            SCOPED_TRACE(std::to_string(n) + " assets, seed " + std::to_string(seed));
+            const TProblem p = pelmora::test::RandomProblem(n, seed);
+            pelmora::test::ExpectSoundFrontierWithin(p, limits, pelmora::test::SolveWithin(p, limits));
+        }
+    }
+}

@@ -20,9 +20,16 @@ constexpr double RefineAbove = 1e-15;
 // that the rounding errors of the updates cannot pile up.
 constexpr int32_t ChangesBeforeFixedProduct = 64;
 
-// What the last event did to an asset or group: 0 nothing, -1 / +1 it left its lower / upper
-// limit, JustFixed it went to a limit.
-constexpr int8_t JustFixed = 3;
+// How close to 0 a condition counts as at 0 at a turning point: in units of weight (weights add
+// up to 1), and as a share of the size of S w for the prices and multipliers. Well above the
+// rounding of a face, well below any difference the optimality conditions can see.
+constexpr double WeightAtZero = 1e-11;
+constexpr double PriceAtZero = 1e-11;
+
+// Each asset and each group has three conditions, numbered 3 i + kind: its weight (or sum) above
+// the lower limit, below the upper limit, and the price of its side (eta, or the multiplier of
+// its row) of the right sign.
+enum TConditionKind : int32_t { AboveLower = 0, BelowUpper = 1, PriceSign = 2 };
 
 enum TChangeKind : int8_t { NoChange, FixChange, FreeChange, HoldGroupChange, ReleaseGroupChange };
 
@@ -37,6 +44,16 @@ struct TChange {
 struct TCriticalLine::TEvent {
     double Lambda = 0.0;
     TChange First, Second;  // an event that closes the budget's interval changes two things
+};
+
+// A condition of the current face that must stay >= 0 as lambda falls, c(lambda) = A + lambda B,
+// and what reaching 0 changes.
+struct TCriticalLine::TCondition {
+    double A = 0.0, B = 0.0;
+    int32_t Id = -1;
+    int32_t Other = -1;   // for a pair of bounds on the budget's multiplier, the second item's number
+    bool Weight = false;  // a weight or a sum, else a price or a multiplier
+    TChange First, Second;
 };
 
 TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& means, double rho,
@@ -59,7 +76,7 @@ TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& 
     FGroupFree.assign(FGroupLower.size(), 0);
     FGroupFixed.assign(FGroupLower.size(), 0.0);
     FFixedProduct = Eigen::VectorXd::Zero(FN);
-    FJustChanged.assign(std::size_t(FN) + FGroupLower.size(), 0);
+    FSettled.assign(3 * (std::size_t(FN) + FGroupLower.size()), 0);
     if (!FLimited) {
         Eigen::MatrixXd right(FN, 2);
         right.col(0).setOnes();
@@ -275,43 +292,48 @@ void TCriticalLine::Prices()
                 FOutside(j, 0) += FFixedProduct[j];
 }
 
-TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
+void TCriticalLine::Face()
+{
+    if (!FLimited) {
+        TrackedFace();
+        return;
+    }
+    if (SolveFace() > RefinementDrift) {
+        FSet.Refactor();
+        SolveFace();
+    }
+    Prices();
+}
+
+// Every condition of the current face, in a fixed order (which decides between events at the
+// same lambda): the free weights, the fixed assets' prices, the groups, and without the budget
+// row the pairs of bounds on its multiplier.
+template <typename TVisit>
+void TCriticalLine::Conditions(TVisit&& visit) const
 {
     const std::vector<int32_t>& free = FSet.Assets();
     const int32_t k = int32_t(free.size());
     const std::size_t groups = FGroupSide.size();
-    TEvent best;
-    // An event that rounding puts above the current lambda is due now.
-    auto consider = [&](double lambda, TChange first, TChange second = {}) {
-        lambda = std::min(lambda, lambdaNow);
-        if (lambda > best.Lambda) {
-            best.Lambda = lambda;
-            best.First = first;
-            best.Second = second;
-        }
-    };
+    const int32_t groupBase = 3 * FN;
     const bool budget = !FRows.empty() && FRows.front() < 0;
     std::vector<int32_t> groupRow(groups, -1);
     for (std::size_t c = 0; c < FRows.size(); ++c)
         if (FRows[c] >= 0)
             groupRow[std::size_t(FRows[c])] = int32_t(c);
-    auto changed = [&](std::size_t item) { return FJustChanged[item] != 0; };
-    auto cameFrom = [&](std::size_t item, int8_t side) { return FJustChanged[item] == side; };
 
-    // A free weight reaches a limit. The asset or group that has just changed sides is not
-    // considered again at once for the limit it has just left: its weight, eta or multiplier is
-    // there only by construction. (It may well reach its other limit next.)
+    // A free weight stays within its limits (an upper limit of 100 % cannot bind).
     for (int32_t p = 0; p < k; ++p) {
         const int32_t asset = free[std::size_t(p)];
-        if (FBeta[p] > 0.0 && !cameFrom(std::size_t(asset), AtLower))
-            consider((FLower[asset] - FAlpha[p]) / FBeta[p], {FixChange, p, AtLower});
-        else if (FBeta[p] < 0.0 && FUpper[asset] < 1.0 && !cameFrom(std::size_t(asset), AtUpper))
-            consider((FUpper[asset] - FAlpha[p]) / FBeta[p], {FixChange, p, AtUpper});
+        visit(TCondition{
+            FAlpha[p] - FLower[asset], FBeta[p], 3 * asset + AboveLower, -1, true, {FixChange, p, AtLower}, {}});
+        if (FUpper[asset] < 1.0)
+            visit(TCondition{
+                FUpper[asset] - FAlpha[p], -FBeta[p], 3 * asset + BelowUpper, -1, true, {FixChange, p, AtUpper}, {}});
     }
-    // A fixed asset's eta reaches 0, where its multiplier is known.
+    // A fixed asset's eta keeps its sign, where its multiplier is known.
     for (int32_t j = 0; j < FN; ++j) {
         const int8_t side = FSide[std::size_t(j)];
-        if (side == Free || side == Pinned || changed(std::size_t(j)))
+        if (side == Free || side == Pinned)
             continue;
         const int32_t g = FGroupOf[std::size_t(j)];
         const int32_t row = g >= 0 ? groupRow[std::size_t(g)] : -1;
@@ -323,11 +345,12 @@ TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
             multiplierA += FGamma(row, 0);
             multiplierB += FGamma(row, 1);
         }
-        const double slope = FOutside(j, 1) - FMeans[j] - multiplierB;
-        if (side == AtLower ? slope > 0.0 : slope < 0.0)
-            consider(-(FOutside(j, 0) - multiplierA) / slope, {FreeChange, j, 0});
+        const double a = FOutside(j, 0) - multiplierA;
+        const double b = FOutside(j, 1) - FMeans[j] - multiplierB;
+        visit(side == AtLower ? TCondition{a, b, 3 * j + PriceSign, -1, false, {FreeChange, j, 0}, {}}
+                              : TCondition{-a, -b, 3 * j + PriceSign, -1, false, {FreeChange, j, 0}, {}});
     }
-    // Groups: a held group's multiplier reaches 0, a free group's sum reaches a limit.
+    // Groups: a held group's multiplier keeps its sign, a free group's sum stays within its limits.
     std::vector<double> sumA(groups, 0.0), sumB(groups, 0.0);
     for (int32_t p = 0; p < k; ++p) {
         const int32_t g = FGroupOf[std::size_t(free[std::size_t(p)])];
@@ -337,79 +360,261 @@ TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
         }
     }
     for (std::size_t g = 0; g < groups; ++g) {
+        const int32_t id = groupBase + 3 * int32_t(g);
         const int8_t side = FGroupSide[g];
         if (side != 0) {
-            if (!budget || changed(std::size_t(FN) + g))
+            if (!budget)
                 continue;
             const double a = FGamma(groupRow[g], 0), b = FGamma(groupRow[g], 1);
-            if (side < 0 ? b > 0.0 : b < 0.0)
-                consider(-a / b, {ReleaseGroupChange, int32_t(g), 0});
+            const TChange release{ReleaseGroupChange, int32_t(g), 0};
+            visit(side < 0 ? TCondition{a, b, id + PriceSign, -1, false, release, {}}
+                           : TCondition{-a, -b, id + PriceSign, -1, false, release, {}});
         } else if (FGroupFree[g] > 0) {
             const double a = FGroupFixed[g] + sumA[g], b = sumB[g];
-            if (b < 0.0 && FGroupUpper[g] < std::numeric_limits<double>::infinity() &&
-                !cameFrom(std::size_t(FN) + g, AtUpper))
-                consider((FGroupUpper[g] - a) / b, {HoldGroupChange, int32_t(g), AtUpper});
-            else if (b > 0.0 && FGroupLower[g] > -std::numeric_limits<double>::infinity() &&
-                     !cameFrom(std::size_t(FN) + g, AtLower))
-                consider((FGroupLower[g] - a) / b, {HoldGroupChange, int32_t(g), AtLower});
+            if (FGroupUpper[g] < std::numeric_limits<double>::infinity())
+                visit(TCondition{
+                    FGroupUpper[g] - a, -b, id + BelowUpper, -1, true, {HoldGroupChange, int32_t(g), AtUpper}, {}});
+            if (FGroupLower[g] > -std::numeric_limits<double>::infinity())
+                visit(TCondition{
+                    a - FGroupLower[g], b, id + AboveLower, -1, true, {HoldGroupChange, int32_t(g), AtLower}, {}});
         }
     }
     // Without the budget row: the fixed assets outside held groups and the held groups bound
-    // gamma_0 from above and below, each bound affine in lambda. Where a bound from below meets one
-    // from above, both sides move: the two assets join, or the groups are let go.
+    // gamma_0 from above and below, each bound affine in lambda, and each bound from below must
+    // stay under each one from above. Where they meet, both sides move: the two assets join, or
+    // the groups are let go.
     if (!budget) {
         struct TBound {
             double A, B;
+            int32_t Id;
             TChange Change;
         };
         std::vector<TBound> above, below;  // gamma_0 >= A + lambda B, gamma_0 <= A + lambda B
         for (int32_t j = 0; j < FN; ++j) {
             const int8_t side = FSide[std::size_t(j)];
             const int32_t g = FGroupOf[std::size_t(j)];
-            if (side == Free || side == Pinned || changed(std::size_t(j)) || (g >= 0 && groupRow[std::size_t(g)] >= 0))
+            if (side == Free || side == Pinned || (g >= 0 && groupRow[std::size_t(g)] >= 0))
                 continue;
             (side == AtUpper ? above : below)
-                .push_back({FOutside(j, 0), FOutside(j, 1) - FMeans[j], {FreeChange, j, 0}});
+                .push_back({FOutside(j, 0), FOutside(j, 1) - FMeans[j], 3 * j + PriceSign, {FreeChange, j, 0}});
         }
         for (std::size_t g = 0; g < groups; ++g)
-            if (groupRow[g] >= 0 && !changed(std::size_t(FN) + g))
+            if (groupRow[g] >= 0)
                 (FGroupSide[g] > 0 ? above : below)
-                    .push_back({FGamma(groupRow[g], 0), FGamma(groupRow[g], 1), {ReleaseGroupChange, int32_t(g), 0}});
+                    .push_back({FGamma(groupRow[g], 0),
+                                FGamma(groupRow[g], 1),
+                                groupBase + 3 * int32_t(g) + PriceSign,
+                                {ReleaseGroupChange, int32_t(g), 0}});
         for (const TBound& p : above)
-            for (const TBound& q : below) {
-                const double a = p.A - q.A, b = p.B - q.B;
-                if (b < 0.0)
-                    consider(-a / b, p.Change, q.Change);
-                else if (b == 0.0 && a > 0.0)
-                    consider(lambdaNow, p.Change, q.Change);
-            }
+            for (const TBound& q : below)
+                visit(TCondition{-(p.A - q.A), -(p.B - q.B), p.Id, q.Id, false, p.Change, q.Change});
     }
+}
+
+bool TCriticalLine::Settled(const TCondition& condition) const
+{
+    if (FSettled[std::size_t(condition.Id)] != 0)
+        return true;
+    if (condition.Other < 0)
+        return false;
+    return FSettled[std::size_t(condition.Other)] != 0 ||
+           std::find(FSettledPairs.begin(), FSettledPairs.end(), std::make_pair(condition.Id, condition.Other)) !=
+               FSettledPairs.end();
+}
+
+// The conditions that an event puts at 0 by construction: the price of an item that has gone to a
+// limit, the weight or sum of one that has left it. Before the event is applied.
+std::vector<int32_t> TCriticalLine::Changed(const TEvent& event) const
+{
+    std::vector<int32_t> ids;
+    const int32_t groupBase = 3 * FN;
+    for (const TChange& change : {event.First, event.Second}) {
+        const std::size_t index = std::size_t(change.Index);
+        switch (change.Kind) {
+        case NoChange:
+            break;
+        case FixChange:
+            ids.push_back(3 * FSet.Assets()[index] + PriceSign);
+            break;
+        case FreeChange:
+            ids.push_back(3 * change.Index + (FSide[index] == AtUpper ? BelowUpper : AboveLower));
+            break;
+        case HoldGroupChange:
+            ids.push_back(groupBase + 3 * change.Index + PriceSign);
+            break;
+        case ReleaseGroupChange:
+            ids.push_back(groupBase + 3 * change.Index + (FGroupSide[index] > 0 ? BelowUpper : AboveLower));
+            break;
+        }
+    }
+    return ids;
+}
+
+// The size of the terms of the prices: of the part that does not move with lambda (S w at
+// lambda = 0) and of the part that does (per unit of lambda). A price counts as 0 against their
+// sum at lambda; its value at lambda = 0 against the first alone, for the turning points far out
+// where lambda times a slope that is only rounding would hide any price.
+std::pair<double, double> TCriticalLine::PriceScale() const
+{
+    double fixedPart = 0.0, movingPart = 0.0;
+    for (int32_t j = 0; j < FN; ++j) {
+        movingPart = std::max(movingPart, std::abs(FMeans[j]));
+        if (FSide[std::size_t(j)] != Free) {
+            fixedPart = std::max(fixedPart, std::abs(FOutside(j, 0)));
+            movingPart = std::max(movingPart, std::abs(FOutside(j, 1)));
+        }
+    }
+    for (Eigen::Index c = 0; c < FGamma.rows(); ++c) {
+        fixedPart = std::max(fixedPart, std::abs(FGamma(c, 0)));
+        movingPart = std::max(movingPart, std::abs(FGamma(c, 1)));
+    }
+    return {fixedPart, movingPart};
+}
+
+// Marks the conditions at 0 at lambda that stay >= 0 just below it as settled, and hands the ones
+// at 0 that would go negative as lambda falls to `fail`. A condition at 0 stays >= 0 below lambda
+// when it is >= 0 at lambda = 0 too (it is affine in lambda); a slope that rounding alone puts on
+// the wrong side counts as none. A condition clearly below 0 is no event of this turning point
+// and is left alone: where the limits at which the weights sit depend on each other (a group at
+// a limit whose members all sit at limits of their own holds its sum without a row), the face's
+// multipliers are one choice among several, and changing sides there would make the weights jump.
+template <typename TFail>
+void TCriticalLine::MarkSettled(double lambda, TFail&& fail)
+{
+    const auto [fixedPart, movingPart] = PriceScale();
+    const double priceNow = PriceAtZero * (fixedPart + lambda * movingPart);
+    const double priceAtZeroLambda = PriceAtZero * fixedPart;
+    std::fill(FSettled.begin(), FSettled.end(), 0);
+    FSettledPairs.clear();
+    Conditions([&](const TCondition& c) {
+        const double tolerance = c.Weight ? WeightAtZero : priceNow;
+        const double now = c.A + lambda * c.B;
+        if (now > tolerance || now < -tolerance)
+            return;
+        if (c.A >= -(c.Weight ? WeightAtZero : priceAtZeroLambda))
+            Keep(c);
+        else
+            fail(c);
+    });
+}
+
+void TCriticalLine::Keep(const TCondition& condition)
+{
+    if (condition.Other < 0)
+        FSettled[std::size_t(condition.Id)] = 1;
+    else
+        FSettledPairs.emplace_back(condition.Id, condition.Other);
+}
+
+// At a turning point (lambda > 0), after its events: the face must hold just below lambda, so
+// every condition at 0 there must stay >= 0 as lambda falls. Where several conditions meet at one
+// lambda the events taken one at a time need not get there: then one item among those that fail
+// changes its side, and the face is solved again, until none fails. The item is the one with the
+// lowest number; should that come back to a face it has seen (the limits can make the conditions
+// at 0 depend on each other, a group at a limit with each member at one of its own), the items
+// whose weight or sum fails go first instead, from the face the events left. The conditions at 0
+// that hold are kept from being events of the face again: they are there by construction, and
+// rounding must not make them due at once. True when the walk goes on from the face the events
+// left.
+bool TCriticalLine::Settle(double lambda)
+{
+    const std::vector<int8_t> side = FSide, groupSide = FGroupSide;
+    for (const bool weightsFirst : {false, true}) {
+        std::vector<std::vector<int8_t>> seen;
+        for (;;) {
+            bool failed = false;
+            TEvent change;
+            int64_t changeKey = std::numeric_limits<int64_t>::max();
+            MarkSettled(lambda, [&](const TCondition& c) {
+                failed = true;
+                int64_t key = c.Other < 0 ? int64_t(c.Id) : int64_t(std::min(c.Id, c.Other));
+                if (weightsFirst && !c.Weight)
+                    key += 3 * (int64_t(FN) + int64_t(FGroupSide.size()));
+                if (key < changeKey) {
+                    changeKey = key;
+                    change.Lambda = lambda;
+                    change.First = c.First;
+                    change.Second = c.Second;
+                }
+            });
+            if (!failed)
+                return seen.empty() && !weightsFirst;
+            std::vector<int8_t> state = FSide;
+            state.insert(state.end(), FGroupSide.begin(), FGroupSide.end());
+            if (std::find(seen.begin(), seen.end(), state) != seen.end())
+                break;
+            seen.push_back(std::move(state));
+            Apply(change);
+            Face();
+        }
+        Restore(side, groupSide);
+        Face();
+    }
+    // Neither order found a face that holds below lambda: the walk goes on from the face the events
+    // left, with every condition at 0 kept from being due again at once.
+    MarkSettled(lambda, [&](const TCondition& c) { Keep(c); });
+    return true;
+}
+
+// Back to the sides of every asset and group of an earlier face.
+void TCriticalLine::Restore(const std::vector<int8_t>& side, const std::vector<int8_t>& groupSide)
+{
+    for (int32_t j = 0; j < FN; ++j)
+        if (FSide[std::size_t(j)] != Free && side[std::size_t(j)] == Free)
+            FreeAsset(j);
+    for (int32_t j = 0; j < FN; ++j) {
+        const int8_t now = FSide[std::size_t(j)], then = side[std::size_t(j)];
+        if (now == then)
+            continue;
+        if (now != Free)
+            FreeAsset(j);
+        const std::vector<int32_t>& free = FSet.Assets();
+        FixAsset(int32_t(std::find(free.begin(), free.end(), j) - free.begin()), then);
+    }
+    for (std::size_t g = 0; g < groupSide.size(); ++g)
+        SetGroupSide(int32_t(g), groupSide[g]);
+}
+
+TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
+{
+    TEvent best;
+    // An event that rounding puts above the current lambda is due now.
+    Conditions([&](const TCondition& c) {
+        double lambda = 0.0;
+        if (c.B > 0.0)
+            lambda = -c.A / c.B;
+        else if (c.Other >= 0 && c.B == 0.0 && c.A < 0.0)
+            lambda = lambdaNow;  // two parallel bounds on the budget's multiplier that have crossed
+        else
+            return;
+        if (Settled(c))
+            return;
+        lambda = std::min(lambda, lambdaNow);
+        if (lambda > best.Lambda) {
+            best.Lambda = lambda;
+            best.First = c.First;
+            best.Second = c.Second;
+        }
+    });
     return best;
 }
 
 void TCriticalLine::Apply(const TEvent& event)
 {
-    std::fill(FJustChanged.begin(), FJustChanged.end(), 0);
     for (const TChange& change : {event.First, event.Second}) {
         switch (change.Kind) {
         case NoChange:
             break;
-        case FixChange: {
-            const int32_t asset = FSet.Assets()[std::size_t(change.Index)];
+        case FixChange:
             FixAsset(change.Index, change.Side);
-            FJustChanged[std::size_t(asset)] = JustFixed;
             break;
-        }
         case FreeChange:
-            FJustChanged[std::size_t(change.Index)] = FSide[std::size_t(change.Index)];  // the side it leaves
             FreeAsset(change.Index);
             break;
         case HoldGroupChange:
             SetGroupSide(change.Index, change.Side);
-            FJustChanged[std::size_t(FN + change.Index)] = JustFixed;
             break;
         case ReleaseGroupChange:
-            FJustChanged[std::size_t(FN + change.Index)] = FGroupSide[std::size_t(change.Index)];
             SetGroupSide(change.Index, 0);
             break;
         }
@@ -501,6 +706,7 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
         FreeAsset(asset);
 
     std::vector<TCriticalPoint> points;
+    std::vector<int32_t> changed;
     double lambdaNow = std::numeric_limits<double>::infinity();
     // Every turning point changes the sides of one asset or group and a face never comes back on
     // the way down, so a walk far longer than this has met a cycle of rounding errors.
@@ -510,15 +716,18 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
             throw ECriticalLine(
                 "The exact frontier cannot be computed: the critical line algorithm did not "
                 "reach the minimum-variance portfolio.");
-        if (!FLimited) {
-            TrackedFace();
-        } else {
-            if (SolveFace() > RefinementDrift) {
-                FSet.Refactor();
-                SolveFace();
-            }
-            Prices();
+        Face();
+        // The items the events changed are at 0 by construction, whatever rounding makes of
+        // them, as long as the walk goes on from the face the events left. At the start itself
+        // (lambda unbounded) no other condition is looked at.
+        const bool eventsFace = std::isfinite(lambdaNow) ? Settle(lambdaNow) : true;
+        if (!std::isfinite(lambdaNow)) {
+            std::fill(FSettled.begin(), FSettled.end(), 0);
+            FSettledPairs.clear();
         }
+        if (eventsFace)
+            for (const int32_t id : changed)
+                FSettled[std::size_t(id)] = 1;
         const TEvent event = NextEvent(lambdaNow);
 
         const bool last = event.First.Kind == NoChange;
@@ -529,6 +738,7 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
         }
         if (last)
             break;
+        changed = Changed(event);
         Apply(event);
         lambdaNow = event.Lambda;
     }

@@ -23,7 +23,20 @@
 // multiplier gamma_0 is not fixed by the equations: any value between the bounds that the fixed
 // assets and the groups put on it will do. The walk then follows those bounds, and the next
 // turning point is where the interval they leave closes.
+//
+// Where several of these conditions reach 0 at the same lambda (a degenerate turning point, as
+// with assets of equal means and covariances, or a group whose limit is reached by members at
+// their own limits), taking the events one at a time can leave the walk in a face whose
+// conditions hold at that lambda but not just below it, and the walk then goes on from a wrong
+// portfolio. So after the events of each turning point the face is checked: every condition at 0
+// must stay >= 0 as lambda falls. Where one does not, its item changes sides and the face is
+// solved again, the item with the lowest number first, until all hold: a principal pivoting on
+// the small complementarity problem of the direction of the next stretch. Should a face come
+// round again, the weights and sums that fail go first; should that fail too, the walk goes on
+// from the face the events left.
+
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Dense>
@@ -73,6 +86,7 @@ public:
 
 private:
     struct TEvent;
+    struct TCondition;
     enum : int8_t { Free = 0, AtLower = -1, AtUpper = 1, Pinned = 2 };
 
     double Value(int32_t asset) const;
@@ -82,6 +96,17 @@ private:
     double SolveFace();
     void TrackedFace();
     void Prices();
+    void Face();
+    template <typename TVisit>
+    void Conditions(TVisit&& visit) const;
+    bool Settled(const TCondition& condition) const;
+    std::vector<int32_t> Changed(const TEvent& event) const;
+    std::pair<double, double> PriceScale() const;
+    template <typename TFail>
+    void MarkSettled(double lambda, TFail&& fail);
+    void Keep(const TCondition& condition);
+    bool Settle(double lambda);
+    void Restore(const std::vector<int8_t>& side, const std::vector<int8_t>& groupSide);
     TEvent NextEvent(double lambdaNow) const;
     void Apply(const TEvent& event);
     TCriticalPoint Point(double lambda, int32_t fixedPosition, int8_t fixedSide);
@@ -109,8 +134,12 @@ private:
     Eigen::VectorXd FAlpha, FBeta;
     std::vector<int32_t> FRows;
     Eigen::MatrixXd FGamma;
-    Eigen::MatrixXd FOutside;               // S(j, F) [alpha beta] (+ S w_B in column 0) for fixed j
-    std::vector<int8_t> FJustChanged;       // what the last event did to each asset (n), then group
+    Eigen::MatrixXd FOutside;  // S(j, F) [alpha beta] (+ S w_B in column 0) for fixed j
+    // The conditions that sit at 0 at the last turning point and stay on their side below it:
+    // three per asset, then three per group (see Conditions), and pairs of bounds on the budget's
+    // multiplier.
+    std::vector<char> FSettled;
+    std::vector<std::pair<int32_t, int32_t>> FSettledPairs;
     Eigen::VectorXd FPrevWeights, FPrevSw;  // the last turning point and S times it
 };
 
