@@ -70,20 +70,18 @@ std::string TargetJson(const std::string& kind, double percent, double daily, co
 
 int RunFrontier(const std::vector<std::string>& args)
 {
-    std::string file;
-    std::optional<std::string> sheetOption;
+    TWorksheetChoice choice;
     TParameters params;
     std::size_t points = 100;
     std::optional<double> targetReturn, targetRisk;
     TWeightLimitOptions limitOptions;
     try {
-        std::vector<TOptionSpec> options = {{"sheet"},  {"risk-free"},     {"days"},       {CommonPeriodOption, false},
-                                            {"points"}, {"target-return"}, {"target-risk"}};
+        std::vector<TOptionSpec> options = WorksheetOptionSpecs;
+        options.insert(options.end(), {{"risk-free"}, {"days"}, {"points"}, {"target-return"}, {"target-risk"}});
         options.insert(options.end(), WeightLimitOptionSpecs.begin(), WeightLimitOptionSpecs.end());
         const TCliArguments parsed(args, options, 1, 1);
-        file = parsed.Positional().front();
-        sheetOption = parsed.Value("sheet");
-        params.FCommonPeriodOnly = parsed.Has(CommonPeriodOption);
+        choice = ReadWorksheetChoice(parsed);
+        params.FCommonPeriodOnly = choice.CommonPeriodOnly;
         ReadRateOptions(parsed, params);
         if (const auto count = parsed.Integer("points")) {
             if (*count < 0 || *count > 1000000)
@@ -106,8 +104,7 @@ int RunFrontier(const std::vector<std::string>& args)
 
     TAssetGroup group;
     std::string sheet;
-    if (const std::optional<std::string> problem =
-            ImportWorksheet(file, sheetOption, group, sheet, params.FCommonPeriodOnly))
+    if (const std::optional<std::string> problem = ImportWorksheet(choice, group, sheet))
         return ReportFailure(*problem);
 
     TWeightLimits limits;

@@ -124,26 +124,21 @@ void WriteHealthJson(std::ostream& out, const TDataHealthReport& r, const std::s
 
 int RunHealth(const std::vector<std::string>& args)
 {
-    std::string file;
-    std::optional<std::string> sheetOption;
-    bool commonPeriod = false;
+    TWorksheetChoice choice;
     try {
-        const TCliArguments parsed(args, {{"sheet", true}, {CommonPeriodOption, false}}, 1, 1);
-        file = parsed.Positional().front();
-        sheetOption = parsed.Value("sheet");
-        commonPeriod = parsed.Has(CommonPeriodOption);
+        choice = ReadWorksheetChoice(TCliArguments(args, WorksheetOptionSpecs, 1, 1));
     } catch (const ECliUsage& e) {
         return ReportUsageError(HealthUsage, e.what());
     }
 
     TAssetGroup group;
     std::string sheet;
-    if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet, commonPeriod))
+    if (const std::optional<std::string> problem = ImportWorksheet(choice, group, sheet))
         return ReportFailure(*problem);
     if (!group.FHealth)
-        return ReportFailure("The import of " + file + " gave no data-health report.");
+        return ReportFailure("The import of " + choice.File + " gave no data-health report.");
 
-    WriteHealthJson(std::cout, *group.FHealth, file, sheet);
+    WriteHealthJson(std::cout, *group.FHealth, choice.File, sheet);
     std::cout << '\n';
     std::cout.flush();
     return std::cout ? ExitOk : ExitFailure;

@@ -104,17 +104,16 @@ std::string OptimizeJson(const TAssetGroup& group, const TExactFrontier& frontie
 
 int RunOptimize(const std::vector<std::string>& args)
 {
-    std::string file;
-    std::optional<std::string> sheetOption;
+    TWorksheetChoice choice;
     TParameters params;
     TWeightLimitOptions limitOptions;
     try {
-        std::vector<TOptionSpec> options = {{"sheet"}, {"risk-free"}, {"days"}, {CommonPeriodOption, false}};
+        std::vector<TOptionSpec> options = WorksheetOptionSpecs;
+        options.insert(options.end(), {{"risk-free"}, {"days"}});
         options.insert(options.end(), WeightLimitOptionSpecs.begin(), WeightLimitOptionSpecs.end());
         const TCliArguments parsed(args, options, 1, 1);
-        file = parsed.Positional().front();
-        sheetOption = parsed.Value("sheet");
-        params.FCommonPeriodOnly = parsed.Has(CommonPeriodOption);
+        choice = ReadWorksheetChoice(parsed);
+        params.FCommonPeriodOnly = choice.CommonPeriodOnly;
         ReadRateOptions(parsed, params);
         limitOptions = ReadWeightLimitOptions(parsed);
     } catch (const ECliUsage& e) {
@@ -123,8 +122,7 @@ int RunOptimize(const std::vector<std::string>& args)
 
     TAssetGroup group;
     std::string sheet;
-    if (const std::optional<std::string> problem =
-            ImportWorksheet(file, sheetOption, group, sheet, params.FCommonPeriodOnly))
+    if (const std::optional<std::string> problem = ImportWorksheet(choice, group, sheet))
         return ReportFailure(*problem);
 
     std::vector<std::string> names;

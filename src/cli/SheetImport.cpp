@@ -74,4 +74,14 @@ std::optional<std::string> ImportWorksheet(const std::string& file, const std::o
     return std::nullopt;
 }
 
+TWorksheetChoice ReadWorksheetChoice(const TCliArguments& parsed)
+{
+    return {parsed.Positional().front(), parsed.Value("sheet"), parsed.Has(CommonPeriodOption)};
+}
+
+std::optional<std::string> ImportWorksheet(const TWorksheetChoice& choice, TAssetGroup& group, std::string& sheetUsed)
+{
+    return ImportWorksheet(choice.File, choice.Sheet, group, sheetUsed, choice.CommonPeriodOnly);
+}
+
 }  // namespace pelmora::cli

@@ -3,7 +3,9 @@
 // it, for the commands that work on loaded prices.
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/CliArguments.h"
 #include "model/AssetGroup.h"
 
 namespace pelmora::cli {
@@ -16,5 +18,22 @@ std::optional<std::string> ImportWorksheet(const std::string& file, const std::o
 
 // The option every command that imports prices takes: --common-period.
 inline constexpr const char* CommonPeriodOption = "common-period";
+
+// The worksheet a command works on: its one positional argument, --sheet and --common-period.
+struct TWorksheetChoice {
+    std::string File;
+    std::optional<std::string> Sheet;
+    bool CommonPeriodOnly = false;
+};
+
+// The options that choose the worksheet, for a command's list of options.
+inline const std::vector<TOptionSpec> WorksheetOptionSpecs = {{"sheet"}, {CommonPeriodOption, false}};
+
+// The choice the parsed arguments make; they must have been parsed with WorksheetOptionSpecs
+// and one positional argument.
+TWorksheetChoice ReadWorksheetChoice(const TCliArguments& parsed);
+
+// ImportWorksheet for that choice.
+std::optional<std::string> ImportWorksheet(const TWorksheetChoice& choice, TAssetGroup& group, std::string& sheetUsed);
 
 }  // namespace pelmora::cli

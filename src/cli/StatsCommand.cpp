@@ -67,14 +67,9 @@ void WriteStatsJson(std::ostream& out, const TAssetGroup& g, const std::string& 
 
 int RunStats(const std::vector<std::string>& args)
 {
-    std::string file;
-    std::optional<std::string> sheetOption;
-    bool commonPeriod = false;
+    TWorksheetChoice choice;
     try {
-        const TCliArguments parsed(args, {{"sheet", true}, {CommonPeriodOption, false}}, 1, 1);
-        file = parsed.Positional().front();
-        sheetOption = parsed.Value("sheet");
-        commonPeriod = parsed.Has(CommonPeriodOption);
+        choice = ReadWorksheetChoice(TCliArguments(args, WorksheetOptionSpecs, 1, 1));
     } catch (const ECliUsage& e) {
         return ReportUsageError(StatsUsage, e.what());
     }
@@ -83,10 +78,10 @@ int RunStats(const std::vector<std::string>& args)
     // for this file, so the tool says why.
     TAssetGroup group;
     std::string sheet;
-    if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet, commonPeriod))
+    if (const std::optional<std::string> problem = ImportWorksheet(choice, group, sheet))
         return ReportFailure(*problem);
 
-    WriteStatsJson(std::cout, group, file, sheet);
+    WriteStatsJson(std::cout, group, choice.File, sheet);
     std::cout << '\n';
     std::cout.flush();
     return std::cout ? ExitOk : ExitFailure;
