@@ -13,7 +13,24 @@
 using namespace pelmora;
 using pelmora::test::TProblem;
 
+namespace pelmora {
+// The eight-lane body built with the baseline flags (frontier_kernel_wide.cpp).
+void FrontierForwardWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
+void FrontierBackwardWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
+void FrontierTimesWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
+                               const double* x, double* out);
+void FrontierTimesTwoWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
+                                  const double* x0, const double* x1, double* out0, double* out1);
+}  // namespace pelmora
+
 namespace {
+
+constexpr TFrontierKernel WideForTests = {"wide",
+                                          TProcessorFeature::Sse2,
+                                          FrontierForwardWideForTests,
+                                          FrontierBackwardWideForTests,
+                                          FrontierTimesWideForTests,
+                                          FrontierTimesTwoWideForTests};
 
 // Back to the usual choice when a test ends, whatever it forced.
 struct TKernelScope {
@@ -46,8 +63,10 @@ std::vector<double> Numbers(const TExactFrontier& f)
 
 TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
 {
-    const std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
+    // Every version this processor runs, and the widest body wherever it runs.
+    std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
     ASSERT_FALSE(kernels.empty());
+    kernels.push_back(&WideForTests);
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     // Sizes around the blocks of four and the eight partial sums, in a matrix with room to spare.
@@ -108,8 +127,10 @@ TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
         limits.Group[i] = i < 50 ? 0 : -1;
     }
     for (const TWeightLimits& within : {UnlimitedWeights(150), limits}) {
+        std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
+        kernels.push_back(&WideForTests);
         std::vector<std::vector<double>> results;
-        for (const TFrontierKernel* kernel : RunnableFrontierKernels()) {
+        for (const TFrontierKernel* kernel : kernels) {
             TKernelScope scope(kernel);
             const TExactFrontier f = pelmora::test::SolveWithin(p, within);
             ASSERT_TRUE(f.Ok()) << f.Error;
@@ -117,6 +138,6 @@ TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
             results.push_back(Numbers(f));
         }
         for (std::size_t v = 1; v < results.size(); ++v)
-            EXPECT_TRUE(SameBits(results[0], results[v])) << RunnableFrontierKernels()[v]->Name;
+            EXPECT_TRUE(SameBits(results[0], results[v])) << kernels[v]->Name;
     }
 }
