@@ -98,8 +98,8 @@ def solve_limited(S, c, lo, hi, group, bounds):
     cvxopt's answer gives the sides: an asset within 1e-7 of a limit sits at it, a group within
     1e-7 of a limit holds its sum there. The equations of that face are then solved exactly (least
     squares, so that a budget row that follows from the group rows does no harm); a free weight
-    beyond its limit goes to it, an asset at a limit whose multiplier has the wrong sign is freed,
-    and the face is solved again, until it settles."""
+    beyond its limit goes to it, a group sum beyond its limit is held there, an asset at a limit
+    whose multiplier has the wrong sign is freed, and the face is solved again, until it settles."""
     S = np.asarray(S, dtype=float)
     c = np.asarray(c, dtype=float)
     lo = np.asarray(lo, dtype=float)
@@ -147,7 +147,16 @@ def solve_limited(S, c, lo, hi, group, bounds):
         above = F[x[F] > hi[F] + 1e-13]
         wrong = np.flatnonzero((((side < 0) & (eta < -1e-12 * scale)) | ((side > 0) & (eta > 1e-12 * scale)))
                                & (lo < hi))
-        if len(below):
+        # A group whose sum a freed asset pushed beyond a limit holds it there.
+        broken = [(g, gmin if sum_g < gmin else gmax) for g, (gmin, gmax) in enumerate(bounds)
+                  for sum_g in [float((group == g).astype(float) @ x)]
+                  if (sum_g < gmin - 1e-13 or sum_g > gmax + 1e-13)]
+        if broken:
+            g, limit = broken[0]
+            rows.append((group == g).astype(float))
+            rhs.append(limit)
+            A = np.array(rows)
+        elif len(below):
             side[below[np.argmin(x[below] - lo[below])]] = -1
         elif len(above):
             side[above[np.argmax(x[above] - hi[above])]] = 1
