@@ -137,6 +137,24 @@ inline void ExpectSoundFrontierWithin(const TProblem& p, const TWeightLimits& li
     }
 }
 
+// Between the turning points too: the frontier is linear in lambda between two of them, so the
+// portfolio halfway must be optimal at the lambda halfway; and above the first one the first
+// portfolio must stay optimal.
+inline void ExpectOptimalAlongStretches(const TProblem& p, const TWeightLimits& limits, const TExactFrontier& f,
+                                        double tolerance = 1e-10)
+{
+    ASSERT_TRUE(f.Ok()) << f.Error;
+    const std::vector<TExactTurningPoint>& t = f.TurningPoints;
+    ExpectOptimalWithin(p, limits, t.front().Weights, 4.0 * t.front().Lambda + 1e-3, tolerance);
+    for (std::size_t k = 0; k + 1 < t.size(); ++k) {
+        SCOPED_TRACE("stretch " + std::to_string(k));
+        std::vector<double> w(p.Count());
+        for (std::size_t i = 0; i < w.size(); ++i)
+            w[i] = 0.5 * (t[k].Weights[i] + t[k + 1].Weights[i]);
+        ExpectOptimalWithin(p, limits, w, 0.5 * (t[k].Lambda + t[k + 1].Lambda), tolerance);
+    }
+}
+
 inline TExactFrontier SolveWithin(const TProblem& p, const TWeightLimits& limits, double rf = 0.0)
 {
     TExactFrontierInput input;

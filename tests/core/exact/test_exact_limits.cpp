@@ -54,6 +54,45 @@ TProblem IndependentProblem(std::size_t n, uint64_t seed, double common = 0.0)
     return p;
 }
 
+// Eight assets on a coarse grid: means of 1 to 4 basis points, one common covariance plus a round
+// specific variance, caps, floors, group memberships and group limits drawn from a few round
+// values. Means tie, group limits equal the sum of their members' caps, and a group's two limits
+// may be one: several limits meet at one turning point, often at the very start.
+struct TRoundProblem {
+    TProblem Problem;
+    TWeightLimits Limits;
+};
+
+TRoundProblem RoundNumberProblem(uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    auto pick = [&](int k) { return int(random() % uint64_t(k)); };
+    const std::size_t n = 8;
+    TRoundProblem r;
+    TProblem& p = r.Problem;
+    p.Means.resize(n);
+    p.Cov.assign(n * n, 0.0);
+    const double common = 1e-4 * (1 + pick(3));
+    for (std::size_t i = 0; i < n; ++i) {
+        p.Means[i] = 1e-4 * (1 + pick(4));
+        for (std::size_t j = 0; j < n; ++j)
+            p.Cov[i * n + j] = common;
+        p.Cov[i * n + i] += 1e-4 * (1 + pick(4));
+    }
+    r.Limits = UnlimitedWeights(n);
+    const double caps[] = {0.2, 0.25, 0.3, 0.5, 1.0};
+    const double floors[] = {0.0, 0.0, 0.0, 0.05};
+    for (std::size_t i = 0; i < n; ++i) {
+        r.Limits.Max[i] = caps[pick(5)];
+        r.Limits.Min[i] = floors[pick(4)];
+        r.Limits.Group[i] = pick(3) - 1;
+    }
+    const double groupMin[] = {0.0, 0.1, 0.2, 0.3}, groupMax[] = {0.3, 0.4, 0.5, 1.0};
+    r.Limits.Groups.push_back({"A", groupMin[pick(4)], groupMax[pick(4)]});
+    r.Limits.Groups.push_back({"B", groupMin[pick(4)], groupMax[pick(4)]});
+    return r;
+}
+
 }  // namespace
 
 TEST(ExactLimits, RandomProblemsWithinLimitsMeetTheOptimalityConditions)
@@ -269,5 +308,58 @@ TEST(ExactLimits, TurningPointsWhereSeveralLimitsMeetLeaveTheRightFace)
             const TProblem p = pelmora::test::RandomProblem(n, seed);
             pelmora::test::ExpectSoundFrontierWithin(p, limits, pelmora::test::SolveWithin(p, limits));
         }
+    }
+    // Here a group's last free member goes to its limit just as the members' limits add up to the
+    // group's: the group holds its sum without a row, and its multiplier is anywhere between the
+    // bounds its members' prices put on it, not 0 (the walk went wrong from the start of the
+    // stretch that followed).
+    const std::size_t n = 100;
+    TWeightLimits limits = Limits(n, 0.05, 0.0, 5);
+    for (std::size_t g = 0; g < 5; ++g) {
+        limits.Groups[g].Min = bounds[g][0];
+        limits.Groups[g].Max = bounds[g][1];
+    }
+    const TProblem p = pelmora::test::RandomProblem(n, 41);
+    pelmora::test::ExpectSoundFrontierWithin(p, limits, pelmora::test::SolveWithin(p, limits));
+}
+
+TEST(ExactLimits, RoundNumbersAndTwinsGiveTheOptimalPortfolioAlongEveryStretch)
+{
+    // Taken one event at a time, such corners left the walk on a wrong path: the start was not the
+    // least-variance portfolio of the highest return, or a stretch below a turning point was not
+    // optimal (the seeds of the first loop all were, and so were the twins). Every stretch is now
+    // checked against the exact linear programme and found afresh where it fails.
+    for (const uint64_t seed : {9001, 9002, 9005, 9006, 9008, 9014, 9015, 9084, 9120, 9211, 9555}) {
+        const TRoundProblem r = RoundNumberProblem(seed);
+        if (!WeightLimitsProblem(r.Limits, std::vector<std::string>(8, "x")).empty())
+            continue;
+        SCOPED_TRACE("round numbers, seed " + std::to_string(seed));
+        const TExactFrontier f = pelmora::test::SolveWithin(r.Problem, r.Limits);
+        pelmora::test::ExpectSoundFrontierWithin(r.Problem, r.Limits, f);
+        pelmora::test::ExpectOptimalAlongStretches(r.Problem, r.Limits, f);
+    }
+    // Twins: pairs of assets with the same mean, variance and covariances, under caps and groups.
+    const double bounds[5][2] = {{0.10, 0.30}, {0.05, 0.25}, {0.0, 0.20}, {0.15, 0.40}, {0.0, 0.35}};
+    for (const uint64_t seed : {1, 2, 11, 13}) {
+        const std::size_t n = 12 + std::size_t(seed % 3) * 14;
+        TProblem p = pelmora::test::RandomProblem(n, seed + 500);
+        for (std::size_t i = 0; i + 1 < n; i += 4) {
+            const std::size_t j = i + 1;
+            p.Means[j] = p.Means[i];
+            for (std::size_t k = 0; k < n; ++k)
+                if (k != i && k != j)
+                    p.Cov[j * n + k] = p.Cov[k * n + j] = p.Cov[i * n + k];
+            p.Cov[j * n + j] = p.Cov[i * n + i];
+            p.Cov[i * n + j] = p.Cov[j * n + i] = p.Cov[i * n + i] - 1e-5;
+        }
+        TWeightLimits limits = Limits(n, seed % 2 ? 0.25 : 0.125, 0.0, 5);
+        for (std::size_t g = 0; g < 5; ++g) {
+            limits.Groups[g].Min = bounds[g][0];
+            limits.Groups[g].Max = bounds[g][1];
+        }
+        SCOPED_TRACE("twins, seed " + std::to_string(seed));
+        const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
+        pelmora::test::ExpectSoundFrontierWithin(p, limits, f);
+        pelmora::test::ExpectOptimalAlongStretches(p, limits, f);
     }
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+
+#include "optimization/exact/core/LimitedStart.h"
 
 namespace pelmora {
 
@@ -25,6 +28,23 @@ constexpr int32_t ChangesBeforeFixedProduct = 64;
 // rounding of a face, well below any difference the optimality conditions can see.
 constexpr double WeightAtZero = 1e-11;
 constexpr double PriceAtZero = 1e-11;
+// How close the fixed members' weights must add up to a group's limit for the group to count as
+// held there by its members (in units of weight).
+constexpr double GroupSumAtLimit = 1e-12;
+
+// A portfolio counts as optimal at lambda when no portfolio within the limits lowers the gradient's
+// value g'w by more than this share of the size of g's terms: far above the rounding of a face,
+// far below what a wrong face costs.
+constexpr double OptimalGap = 1e-10;
+
+// How often a stretch that fails its check is found afresh before the walk gives up, and how
+// often the lambda of the search is halved toward the turning point (or quadrupled at the start).
+constexpr int32_t RepairsPerStretch = 4;
+
+// A move of a weight or of a group's sum by less than this (in units of weight) in the active-set
+// descent is rounding.
+constexpr double StepNoise = 1e-13;
+constexpr int32_t RepairLambdas = 40;
 
 // Each asset and each group has three conditions, numbered 3 i + kind: its weight (or sum) above
 // the lower limit, below the upper limit, and the price of its side (eta, or the multiplier of
@@ -36,7 +56,15 @@ enum TChangeKind : int8_t { NoChange, FixChange, FreeChange, HoldGroupChange, Re
 struct TChange {
     TChangeKind Kind = NoChange;
     int32_t Index = -1;  // a position in the free set (FixChange), an asset or a group
-    int8_t Side = 0;
+    int8_t Side = 0;     // for FreeChange, the side at which the asset's group is then held (0: none)
+};
+
+// A bound on a multiplier that the equations leave open, affine in lambda, and the change where
+// it meets a bound from the other side.
+struct TBound {
+    double A, B;
+    int32_t Id;
+    TChange Change;
 };
 
 }  // namespace
@@ -54,11 +82,15 @@ struct TCriticalLine::TCondition {
     int32_t Other = -1;   // for a pair of bounds on the budget's multiplier, the second item's number
     bool Weight = false;  // a weight or a sum, else a price or a multiplier
     TChange First, Second;
+    // A pair of bounds on the multiplier of a group held by its members' limits: settled only as
+    // a pair, or with the group's own bound of 0 when the asset has just gone to its limit.
+    bool GroupPair = false;
 };
 
 TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& means, double rho,
                              const TWalkLimits* limits)
-    : FCov(cov), FMeans(means), FRho(rho), FN(int32_t(means.size())), FLimited(limits != nullptr), FSet(cov, rho)
+    : FCov(cov), FMeans(means), FRho(rho), FN(int32_t(means.size())), FLimited(limits != nullptr), FWalkLimits(limits),
+      FSet(cov, rho)
 {
     if (limits) {
         FLower = limits->Lower;
@@ -77,6 +109,19 @@ TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& 
     FGroupFixed.assign(FGroupLower.size(), 0.0);
     FFixedProduct = Eigen::VectorXd::Zero(FN);
     FSettled.assign(3 * (std::size_t(FN) + FGroupLower.size()), 0);
+    // The scales of the walk's checks: how small a slope of the weights is rounding alone, and up
+    // to which lambda the gradient S w - lambda mu still shows S w (beyond it, lambda mu swamps it).
+    double meanSize = 0.0, largestVariance = 0.0, leastVariance = std::numeric_limits<double>::infinity();
+    for (int32_t j = 0; j < FN; ++j) {
+        meanSize = std::max(meanSize, std::abs(FMeans[j]));
+        largestVariance = std::max(largestVariance, FCov(j, j));
+        if (FCov(j, j) > 0.0)
+            leastVariance = std::min(leastVariance, FCov(j, j));
+    }
+    if (meanSize > 0.0 && std::isfinite(leastVariance)) {
+        FBetaNoise = 1e-9 * meanSize / leastVariance;
+        FCheckableLambda = 1e6 * largestVariance / meanSize;
+    }
     if (!FLimited) {
         Eigen::MatrixXd right(FN, 2);
         right.col(0).setOnes();
@@ -330,6 +375,23 @@ void TCriticalLine::Conditions(TVisit&& visit) const
             visit(TCondition{
                 FUpper[asset] - FAlpha[p], -FBeta[p], 3 * asset + BelowUpper, -1, true, {FixChange, p, AtUpper}, {}});
     }
+    // A group without a free member whose members' limits hold its sum at a limit of its own:
+    // its multiplier is not fixed by the equations but lies between the bounds its members' etas
+    // put on it (and 0 on one side, unless the group's two limits are one), -1 at its lower limit,
+    // +1 at its upper one.
+    std::vector<int8_t> heldByMembers(groups, 0);
+    std::vector<char> atBothLimits(groups, 0);  // a group whose limits are one: its multiplier has either sign
+    if (budget)
+        for (std::size_t g = 0; g < groups; ++g)
+            if (FGroupSide[g] == 0 && FGroupFree[g] == 0) {
+                const double sum = FGroupFixed[g];
+                const auto at = [&](double limit) {
+                    return std::isfinite(limit) &&
+                           std::abs(sum - limit) <= GroupSumAtLimit * std::max(1.0, std::abs(limit));
+                };
+                heldByMembers[g] = at(FGroupLower[g]) ? int8_t(-1) : at(FGroupUpper[g]) ? int8_t(1) : int8_t(0);
+                atBothLimits[g] = at(FGroupLower[g]) && at(FGroupUpper[g]);
+            }
     // A fixed asset's eta keeps its sign, where its multiplier is known.
     for (int32_t j = 0; j < FN; ++j) {
         const int8_t side = FSide[std::size_t(j)];
@@ -338,6 +400,8 @@ void TCriticalLine::Conditions(TVisit&& visit) const
         const int32_t g = FGroupOf[std::size_t(j)];
         const int32_t row = g >= 0 ? groupRow[std::size_t(g)] : -1;
         if (!budget && row < 0)
+            continue;
+        if (g >= 0 && heldByMembers[std::size_t(g)] != 0)
             continue;
         double multiplierA = budget ? FGamma(0, 0) : 0.0;
         double multiplierB = budget ? FGamma(0, 1) : 0.0;
@@ -379,16 +443,45 @@ void TCriticalLine::Conditions(TVisit&& visit) const
                     a - FGroupLower[g], b, id + AboveLower, -1, true, {HoldGroupChange, int32_t(g), AtLower}, {}});
         }
     }
+    // The groups held by their members' limits: each bound on the multiplier from below must stay
+    // under each one from above. Where two members' bounds meet, both assets join; where a
+    // member's bound meets 0, that asset joins and the group goes free.
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (heldByMembers[g] == 0)
+            continue;
+        std::vector<TBound> above, below;  // gamma_g >= A + lambda B, gamma_g <= A + lambda B
+        for (int32_t j = 0; j < FN; ++j) {
+            const int8_t side = FSide[std::size_t(j)];
+            if (FGroupOf[std::size_t(j)] != int32_t(g) || side == Free || side == Pinned)
+                continue;
+            (side == AtUpper ? above : below)
+                .push_back({FOutside(j, 0) - FGamma(0, 0),
+                            FOutside(j, 1) - FMeans[j] - FGamma(0, 1),
+                            3 * j + PriceSign,
+                            {FreeChange, j, 0}});
+        }
+        if (!atBothLimits[g])
+            (heldByMembers[g] < 0 ? above : below).push_back({0.0, 0.0, groupBase + 3 * int32_t(g) + PriceSign, {}});
+        for (const TBound& p : above)
+            for (const TBound& q : below) {
+                if (p.Change.Kind != NoChange && q.Change.Kind != NoChange) {
+                    // The multiplier is not 0 where two members' bounds meet: the group keeps its
+                    // sum at the limit, now with a row of its own.
+                    TChange second = q.Change;
+                    second.Side = heldByMembers[g];
+                    visit(TCondition{q.A - p.A, q.B - p.B, p.Id, q.Id, false, p.Change, second, true});
+                    continue;
+                }
+                const bool first = p.Change.Kind != NoChange;
+                visit(TCondition{q.A - p.A, q.B - p.B, first ? p.Id : q.Id, first ? q.Id : p.Id, false,
+                                 first ? p.Change : q.Change, first ? q.Change : p.Change, true});
+            }
+    }
     // Without the budget row: the fixed assets outside held groups and the held groups bound
     // gamma_0 from above and below, each bound affine in lambda, and each bound from below must
     // stay under each one from above. Where they meet, both sides move: the two assets join, or
     // the groups are let go.
     if (!budget) {
-        struct TBound {
-            double A, B;
-            int32_t Id;
-            TChange Change;
-        };
         std::vector<TBound> above, below;  // gamma_0 >= A + lambda B, gamma_0 <= A + lambda B
         for (int32_t j = 0; j < FN; ++j) {
             const int8_t side = FSide[std::size_t(j)];
@@ -413,10 +506,14 @@ void TCriticalLine::Conditions(TVisit&& visit) const
 
 bool TCriticalLine::Settled(const TCondition& condition) const
 {
-    if (FSettled[std::size_t(condition.Id)] != 0)
+    if (FSettled[std::size_t(condition.Id)] != 0 && !condition.GroupPair)
         return true;
     if (condition.Other < 0)
         return false;
+    if (condition.GroupPair)
+        return (FSettled[std::size_t(condition.Id)] != 0 && condition.Other >= 3 * FN) ||
+               std::find(FSettledPairs.begin(), FSettledPairs.end(), std::make_pair(condition.Id, condition.Other)) !=
+                   FSettledPairs.end();
     return FSettled[std::size_t(condition.Other)] != 0 ||
            std::find(FSettledPairs.begin(), FSettledPairs.end(), std::make_pair(condition.Id, condition.Other)) !=
                FSettledPairs.end();
@@ -583,7 +680,7 @@ TCriticalLine::TEvent TCriticalLine::NextEvent(double lambdaNow) const
         double lambda = 0.0;
         if (c.B > 0.0)
             lambda = -c.A / c.B;
-        else if (c.Other >= 0 && c.B == 0.0 && c.A < 0.0)
+        else if (c.Other >= 0 && c.B == 0.0 && c.A < 0.0 && (std::isfinite(lambdaNow) || !c.GroupPair))
             lambda = lambdaNow;  // two parallel bounds on the budget's multiplier that have crossed
         else
             return;
@@ -610,6 +707,8 @@ void TCriticalLine::Apply(const TEvent& event)
             break;
         case FreeChange:
             FreeAsset(change.Index);
+            if (change.Side != 0)
+                SetGroupSide(FGroupOf[std::size_t(change.Index)], change.Side);
             break;
         case HoldGroupChange:
             SetGroupSide(change.Index, change.Side);
@@ -621,13 +720,14 @@ void TCriticalLine::Apply(const TEvent& event)
     }
 }
 
-// The portfolio of the current face at lambda, its variance and the stretch from the previous
-// one.
-TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t fixedSide)
+// The portfolio of the current face at lambda (all n weights; fixedPosition, when not -1, at the
+// limit on fixedSide) and S times it.
+void TCriticalLine::FacePortfolio(double lambda, int32_t fixedPosition, int8_t fixedSide, Eigen::VectorXd& w,
+                                  Eigen::VectorXd& sw) const
 {
     const std::vector<int32_t>& free = FSet.Assets();
     const Eigen::Index k = Eigen::Index(free.size());
-    Eigen::VectorXd w = Eigen::VectorXd::Zero(FN);
+    w = Eigen::VectorXd::Zero(FN);
     for (int32_t j = 0; j < FN; ++j)
         if (FSide[std::size_t(j)] != Free)
             w[j] = Value(j);
@@ -644,7 +744,7 @@ TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t
 
     // S w from the face's equations: (S w)_F = lambda mu_F + E gamma on the free assets, the
     // products of the walk elsewhere; O(n), where multiplying by S would cost n x F.
-    Eigen::VectorXd sw(FN);
+    sw.resize(FN);
     for (int32_t j = 0; j < FN; ++j)
         sw[j] = FOutside(j, 0) + lambda * FOutside(j, 1);
     for (Eigen::Index p = 0; p < k; ++p) {
@@ -659,6 +759,14 @@ TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t
     }
     if (!FLimited)
         sw /= sum;
+}
+
+// The portfolio of the current face at lambda, its variance and the stretch from the previous
+// one.
+TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t fixedSide)
+{
+    Eigen::VectorXd w, sw;
+    FacePortfolio(lambda, fixedPosition, fixedSide, w, sw);
 
     TCriticalPoint point;
     point.Lambda = lambda;
@@ -685,6 +793,243 @@ TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t
     return point;
 }
 
+// Whether the current face's portfolio at lambda is optimal within the limits. With g = S w -
+// lambda mu, w minimises w'Sw/2 - lambda mu'w exactly where it minimises g'x over all portfolios x
+// within the limits (the objective is convex), and that linear programme has an exact greedy
+// answer. A portfolio outside the limits (a face that went past its own turning point) is not.
+bool TCriticalLine::OptimalAt(double lambda) const
+{
+    if (!(lambda <= FCheckableLambda))
+        return true;
+    Eigen::VectorXd w, sw;
+    FacePortfolio(lambda, -1, 0, w, sw);
+    const std::size_t groups = FGroupLower.size();
+    std::vector<double> groupSum(groups, 0.0);
+    for (int32_t j = 0; j < FN; ++j)
+        if (const int32_t g = FGroupOf[std::size_t(j)]; g >= 0)
+            groupSum[std::size_t(g)] += w[j];
+    if (std::abs(w.sum() - 1.0) > WeightAtZero)
+        return false;
+    for (std::size_t g = 0; g < groups; ++g)
+        if (groupSum[g] < FGroupLower[g] - WeightAtZero || groupSum[g] > FGroupUpper[g] + WeightAtZero)
+            return false;
+    // The face's own conditions are the optimality conditions with one choice of multipliers: where
+    // they hold, so does optimality, and the linear programme is needed only where they do not.
+    if (HoldsAt(lambda))
+        return true;
+
+    const Eigen::VectorXd gradient = sw - lambda * FMeans;
+    double scale = 0.0;
+    for (int32_t j = 0; j < FN; ++j)
+        scale = std::max({scale, std::abs(sw[j]), std::abs(lambda * FMeans[j])});
+    std::vector<int32_t> order(std::size_t(FN), 0);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return gradient[a] < gradient[b]; });
+    const Eigen::VectorXd best = BestWithinLimits(*FWalkLimits, order).Weights;
+    return gradient.dot(w - best) <= OptimalGap * scale;
+}
+
+// The check of the stretch from the turning point at `upper` down to the next one at `lower`: its
+// portfolio halfway and at the lower end (a condition kept from being an event, such as a pair of
+// bounds on a multiplier with one item that has just changed sides, can fail anywhere below the
+// turning point). Above the first turning point, the portfolio must be the least-variance one
+// among those of the highest return: it minimises (S w)'x among them, which the same greedy
+// allocation decides with the assets in order of mean and then of (S w)_i.
+bool TCriticalLine::StretchOptimal(double upper, double lower) const
+{
+    if (std::isfinite(upper))
+        return OptimalAt(0.5 * (upper + lower)) && OptimalAt(lower);
+    if (!HoldsAt(upper))
+        return false;
+    Eigen::VectorXd w, sw;
+    FacePortfolio(0.0, -1, 0, w, sw);
+    std::vector<int32_t> order(std::size_t(FN), 0);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int32_t a, int32_t b) { return FMeans[a] != FMeans[b] ? FMeans[a] > FMeans[b] : sw[a] < sw[b]; });
+    const Eigen::VectorXd best = BestWithinLimits(*FWalkLimits, order).Weights;
+    const double meanScale = FMeans.cwiseAbs().maxCoeff();
+    const double swScale = sw.cwiseAbs().maxCoeff();
+    return FMeans.dot(best - w) <= OptimalGap * meanScale && sw.dot(w - best) <= OptimalGap * swScale &&
+           OptimalAt(lower);
+}
+
+// Whether every condition of the current face holds at lambda, within the tolerances of a turning
+// point; at lambda = infinity, as lambda grows without bound.
+bool TCriticalLine::HoldsAt(double lambda) const
+{
+    const auto [fixedPart, movingPart] = PriceScale();
+    bool holds = true;
+    Conditions([&](const TCondition& c) {
+        if (!holds)
+            return;
+        if (std::isfinite(lambda)) {
+            const double tolerance = c.Weight ? WeightAtZero : PriceAtZero * (fixedPart + lambda * movingPart);
+            holds = c.A + lambda * c.B >= -tolerance;
+        } else {
+            const double slope = c.Weight ? FBetaNoise : PriceAtZero * movingPart;
+            const double value = c.Weight ? WeightAtZero : PriceAtZero * fixedPart;
+            holds = c.B > slope || (c.B >= -slope && c.A >= -value);
+        }
+    });
+    return holds;
+}
+
+// The optimal face at lambda by an active-set descent from the portfolio w, which must meet the
+// limits and sit at the limits of the current face's fixed assets and held groups: move toward
+// the face's own optimum until a free weight or a free group's sum meets a limit (which then
+// joins the face), and at the face's optimum let go of the fixed asset or held group whose price
+// has the wrong sign (the most wrong first; the lowest number first at lambda = infinity and once
+// the descent has run long, against cycling among faces of the same portfolio). w follows. False
+// when it does not settle.
+bool TCriticalLine::OptimalFaceAt(double lambda, Eigen::VectorXd& w)
+{
+    const std::size_t groups = FGroupLower.size();
+    const int64_t plain = 4 * (int64_t(FN) + int64_t(groups)) + 20;
+    for (int64_t iteration = 0; iteration < 4 * plain; ++iteration) {
+        Face();
+        const std::vector<int32_t>& free = FSet.Assets();
+        const int32_t k = int32_t(free.size());
+        // At lambda = infinity the face's weights run along beta without end, unless beta is only
+        // rounding: then toward alpha.
+        const bool unbounded = !std::isfinite(lambda) && k > 0 && FBeta.cwiseAbs().maxCoeff() > FBetaNoise;
+        Eigen::VectorXd step(k);
+        for (int32_t p = 0; p < k; ++p)
+            step[p] = unbounded
+                          ? FBeta[p]
+                          : FAlpha[p] + (std::isfinite(lambda) ? lambda * FBeta[p] : 0.0) - w[free[std::size_t(p)]];
+
+        // How far toward the face's optimum before a limit: the first one met (of several met at
+        // once, the first free asset, then the first group).
+        double reach = unbounded ? std::numeric_limits<double>::infinity() : 1.0;
+        int32_t blockAsset = -1, blockGroup = -1;
+        int8_t blockSide = 0;
+        // A rate that is only rounding (the sum of a group whose free members trade among
+        // themselves, a weight that a face's equations pin where it already is) moves nothing.
+        const double noise = unbounded ? FBetaNoise : StepNoise;
+        auto consider = [&](double room, double rate, int32_t asset, int32_t group, int8_t side) {
+            if (!(rate > noise))
+                return;
+            const double t = std::max(room, 0.0) / rate;
+            if (t < reach) {
+                reach = t;
+                blockAsset = asset;
+                blockGroup = group;
+                blockSide = side;
+            }
+        };
+        for (int32_t p = 0; p < k; ++p) {
+            const int32_t a = free[std::size_t(p)];
+            consider(w[a] - FLower[a], -step[p], a, -1, AtLower);
+            consider(FUpper[a] - w[a], step[p], a, -1, AtUpper);
+        }
+        std::vector<double> sum(groups, 0.0), rate(groups, 0.0);
+        for (int32_t j = 0; j < FN; ++j)
+            if (const int32_t g = FGroupOf[std::size_t(j)]; g >= 0)
+                sum[std::size_t(g)] += w[j];
+        for (int32_t p = 0; p < k; ++p)
+            if (const int32_t g = FGroupOf[std::size_t(free[std::size_t(p)])]; g >= 0)
+                rate[std::size_t(g)] += step[p];
+        for (std::size_t g = 0; g < groups; ++g)
+            if (FGroupSide[g] == 0 && FGroupFree[g] > 0) {
+                consider(sum[g] - FGroupLower[g], -rate[g], -1, int32_t(g), AtLower);
+                consider(FGroupUpper[g] - sum[g], rate[g], -1, int32_t(g), AtUpper);
+            }
+
+        if (blockAsset >= 0 || blockGroup >= 0) {
+            for (int32_t p = 0; p < k; ++p)
+                w[free[std::size_t(p)]] += reach * step[p];
+            if (blockAsset >= 0) {
+                const int32_t position = int32_t(std::find(free.begin(), free.end(), blockAsset) - free.begin());
+                FixAsset(position, blockSide);
+                w[blockAsset] = Value(blockAsset);
+            } else {
+                SetGroupSide(blockGroup, blockSide);
+            }
+            continue;
+        }
+        if (unbounded)
+            return false;
+        for (int32_t p = 0; p < k; ++p)
+            w[free[std::size_t(p)]] = FAlpha[p] + (std::isfinite(lambda) ? lambda * FBeta[p] : 0.0);
+
+        // At the face's optimum: a price of the wrong sign lets its item go. At lambda = infinity
+        // the price's slope decides, and its value where the slope is 0.
+        const auto [fixedPart, movingPart] = PriceScale();
+        const bool atInfinity = !std::isfinite(lambda);
+        const double tolerance = atInfinity ? PriceAtZero * fixedPart : PriceAtZero * (fixedPart + lambda * movingPart);
+        const double slopeTolerance = PriceAtZero * movingPart;
+        const bool lowestFirst = atInfinity || iteration >= plain;
+        TEvent release;
+        double worst = -tolerance;
+        int32_t worstId = std::numeric_limits<int32_t>::max();
+        Conditions([&](const TCondition& c) {
+            if (c.Weight)
+                return;
+            const double value = atInfinity ? (c.B < -slopeTolerance  ? -std::numeric_limits<double>::infinity()
+                                               : c.B > slopeTolerance ? 0.0
+                                                                      : c.A)
+                                            : c.A + lambda * c.B;
+            if (!(value < -tolerance))
+                return;
+            const int32_t id = c.Other < 0 ? c.Id : std::min(c.Id, c.Other);
+            if (lowestFirst ? id < worstId : value < worst) {
+                worst = value;
+                worstId = id;
+                release.First = c.First;
+                release.Second = c.Second;
+            }
+        });
+        if (release.First.Kind == NoChange)
+            return true;
+        Apply(release);
+    }
+    return false;
+}
+
+// Finds the face below the turning point at `upper` afresh, for a stretch whose check failed (its
+// events ended at `lower`): the optimal face at a lambda inside the stretch, from the turning
+// point's portfolio, taken when its conditions hold up to the turning point; else the lambda moves
+// toward it. False, with the face as it was, when none is found.
+bool TCriticalLine::Repair(double upper, double lower)
+{
+    const std::vector<int8_t> side = FSide, groupSide = FGroupSide;
+    const Eigen::VectorXd& from = std::isfinite(upper) ? FPrevWeights : FStartWeights;
+    if (from.size() != FN)
+        return false;
+    double lambda = std::isfinite(upper) ? 0.5 * (upper + lower) : upper;
+    for (int32_t attempt = 0; attempt < (std::isfinite(upper) ? RepairLambdas : 1); ++attempt) {
+        Eigen::VectorXd w = from;
+        if (OptimalFaceAt(lambda, w) && HoldsAt(upper)) {
+            std::fill(FSettled.begin(), FSettled.end(), 0);
+            FSettledPairs.clear();
+            if (std::isfinite(upper))
+                MarkSettled(upper, [&](const TCondition& c) { Keep(c); });
+            return true;
+        }
+        Restore(side, groupSide);
+        Face();
+        lambda = std::isfinite(upper) ? 0.5 * (upper + lambda) : 4.0 * lambda;
+    }
+    return false;
+}
+
+// The next turning point of a walk within limits, once its stretch has been checked (and, where
+// the check failed, the face below the last turning point found afresh).
+TCriticalLine::TEvent TCriticalLine::CheckedEvent(double lambdaNow, TEvent event)
+{
+    for (int32_t repair = 0; repair <= RepairsPerStretch; ++repair) {
+        if (StretchOptimal(lambdaNow, event.Lambda))
+            return event;
+        if (repair == RepairsPerStretch || !Repair(lambdaNow, event.Lambda))
+            break;
+        event = NextEvent(lambdaNow);
+    }
+    throw ECriticalLine(
+        "The exact frontier cannot be computed within these limits: at one of its turning points the "
+        "critical line algorithm found no way on that it could show to be optimal.");
+}
+
 std::vector<TCriticalPoint> TCriticalLine::Walk(const std::vector<int32_t>& start)
 {
     TWalkStart s;
@@ -702,6 +1047,7 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
     }
     for (std::size_t g = 0; g < FGroupSide.size() && g < start.GroupSide.size(); ++g)
         FGroupSide[g] = start.GroupSide[g];
+    FStartWeights = start.Weights;
     for (int32_t asset : start.Free)
         FreeAsset(asset);
 
@@ -728,7 +1074,9 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
         if (eventsFace)
             for (const int32_t id : changed)
                 FSettled[std::size_t(id)] = 1;
-        const TEvent event = NextEvent(lambdaNow);
+        TEvent event = NextEvent(lambdaNow);
+        if (FLimited)
+            event = CheckedEvent(lambdaNow, event);
 
         const bool last = event.First.Kind == NoChange;
         // Several events at the same lambda are one turning point.

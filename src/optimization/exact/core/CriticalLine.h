@@ -22,7 +22,10 @@
 // instance, where no asset is free) the budget row follows from the group rows and its
 // multiplier gamma_0 is not fixed by the equations: any value between the bounds that the fixed
 // assets and the groups put on it will do. The walk then follows those bounds, and the next
-// turning point is where the interval they leave closes.
+// turning point is where the interval they leave closes. A group whose members all sit at their
+// limits, adding up to a limit of the group's, is held there without a row in the same way: its
+// multiplier lies anywhere between the bounds its members (and the sign of the multiplier) put on
+// it; where two members' bounds meet, both join and the group is held with a row of its own.
 //
 // Where several of these conditions reach 0 at the same lambda (a degenerate turning point, as
 // with assets of equal means and covariances, or a group whose limit is reached by members at
@@ -34,8 +37,19 @@
 // the small complementarity problem of the direction of the next stretch. Should a face come
 // round again, the weights and sums that fail go first; should that fail too, the walk goes on
 // from the face the events left.
+//
+// With limits, each stretch is then checked: its portfolio halfway down and at its lower end must
+// be optimal, which a linear programme decides
+// exactly (a portfolio is optimal where no other one within the limits has a lower value of its
+// gradient S w - lambda mu, and BestWithinLimits finds the lowest directly); the start must be the
+// least-variance portfolio among those of the highest return. Where a check fails, the face below
+// the turning point is found afresh by an active-set descent at a lambda inside the stretch (at
+// the start, as lambda grows without bound), from the turning point's own portfolio, and taken
+// when its conditions hold all the way up to the turning point. A walk that still fails stops
+// with an error rather than give a wrong frontier.
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -69,6 +83,7 @@ struct TWalkStart {
     std::vector<int32_t> Free;
     std::vector<int8_t> Side;
     std::vector<int8_t> GroupSide;
+    Eigen::VectorXd Weights;  // the portfolio itself, all n assets (with limits)
 };
 
 class TCriticalLine {
@@ -109,13 +124,22 @@ private:
     void Restore(const std::vector<int8_t>& side, const std::vector<int8_t>& groupSide);
     TEvent NextEvent(double lambdaNow) const;
     void Apply(const TEvent& event);
+    void FacePortfolio(double lambda, int32_t fixedPosition, int8_t fixedSide, Eigen::VectorXd& w,
+                       Eigen::VectorXd& sw) const;
     TCriticalPoint Point(double lambda, int32_t fixedPosition, int8_t fixedSide);
+    bool OptimalAt(double lambda) const;
+    bool StretchOptimal(double upper, double lower) const;
+    bool HoldsAt(double lambda) const;
+    bool OptimalFaceAt(double lambda, Eigen::VectorXd& w);
+    bool Repair(double upper, double lower);
+    TEvent CheckedEvent(double lambdaNow, TEvent event);
 
     const Eigen::MatrixXd& FCov;
     const Eigen::VectorXd& FMeans;
     const double FRho;
     const int32_t FN;
     const bool FLimited;
+    const TWalkLimits* FWalkLimits = nullptr;
     Eigen::VectorXd FLower, FUpper;
     std::vector<int32_t> FGroupOf;
     std::vector<double> FGroupLower, FGroupUpper;
@@ -141,6 +165,9 @@ private:
     std::vector<char> FSettled;
     std::vector<std::pair<int32_t, int32_t>> FSettledPairs;
     Eigen::VectorXd FPrevWeights, FPrevSw;  // the last turning point and S times it
+    Eigen::VectorXd FStartWeights;          // the portfolio the walk starts from, with limits
+    double FBetaNoise = 0.0;                // slopes of weights below this are rounding
+    double FCheckableLambda = std::numeric_limits<double>::infinity();  // see the constructor
 };
 
 }  // namespace pelmora

@@ -49,18 +49,12 @@ TWalkLimits WalkLimits(const TWeightLimits& limits, int32_t n)
 // each function only fall, handing out units in order of mean, each to an asset whose own and
 // whose group's upper limit leave room, reaches the optimum: an exchange of any amount between
 // two assets would move money from a higher marginal mean to a lower one or break a limit.
-TWalkStart HighestReturnStart(const TWalkLimits& limits, const Eigen::VectorXd& means, const Eigen::MatrixXd& cov)
+// The greedy allocation below solves it for any values, not only the means: the walk also uses it
+// to check that a portfolio is optimal at some lambda (see TCriticalLine).
+TBestWithinLimits BestWithinLimits(const TWalkLimits& limits, const std::vector<int32_t>& order)
 {
-    const int32_t n = int32_t(means.size());
+    const int32_t n = int32_t(order.size());
     const std::size_t groups = limits.GroupLower.size();
-    std::vector<int32_t> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        if (means[a] != means[b])
-            return means[a] > means[b];
-        return cov(a, a) < cov(b, b);
-    });
-
     Eigen::VectorXd w = limits.Lower;
     std::vector<double> sum(groups, 0.0);
     for (int32_t i = 0; i < n; ++i)
@@ -124,6 +118,25 @@ TWalkStart HighestReturnStart(const TWalkLimits& limits, const Eigen::VectorXd& 
         }
     }
 
+    return {std::move(w), std::move(atLower), std::move(atUpper)};
+}
+
+TWalkStart HighestReturnStart(const TWalkLimits& limits, const Eigen::VectorXd& means, const Eigen::MatrixXd& cov)
+{
+    const int32_t n = int32_t(means.size());
+    const std::size_t groups = limits.GroupLower.size();
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        if (means[a] != means[b])
+            return means[a] > means[b];
+        return cov(a, a) < cov(b, b);
+    });
+    TBestWithinLimits best = BestWithinLimits(limits, order);
+    const Eigen::VectorXd& w = best.Weights;
+    const std::vector<char>& atLower = best.GroupAtLower;
+    const std::vector<char>& atUpper = best.GroupAtUpper;
+
     TWalkStart start;
     start.Side.assign(std::size_t(n), -1);
     std::vector<int32_t> freeMembers(groups, 0);
@@ -140,6 +153,7 @@ TWalkStart HighestReturnStart(const TWalkLimits& limits, const Eigen::VectorXd& 
     for (std::size_t g = 0; g < groups; ++g)
         if (freeMembers[g] > 0)
             start.GroupSide[g] = atUpper[g] ? 1 : atLower[g] ? -1 : 0;
+    start.Weights = std::move(best.Weights);
     return start;
 }
 
