@@ -504,19 +504,19 @@ void TCriticalLine::Conditions(TVisit&& visit) const
     }
 }
 
+// Whether a condition is kept from being an event of the current face. A pair of bounds on the
+// budget's multiplier is kept only as a pair that sat at 0: an item that has just changed sides
+// leaves its pairs with every other item open, each an event where the two bounds meet.
 bool TCriticalLine::Settled(const TCondition& condition) const
 {
-    if (FSettled[std::size_t(condition.Id)] != 0 && !condition.GroupPair)
-        return true;
     if (condition.Other < 0)
-        return false;
+        return FSettled[std::size_t(condition.Id)] != 0;
     if (condition.GroupPair)
         return (FSettled[std::size_t(condition.Id)] != 0 && condition.Other >= 3 * FN) ||
                std::find(FSettledPairs.begin(), FSettledPairs.end(), std::make_pair(condition.Id, condition.Other)) !=
                    FSettledPairs.end();
-    return FSettled[std::size_t(condition.Other)] != 0 ||
-           std::find(FSettledPairs.begin(), FSettledPairs.end(), std::make_pair(condition.Id, condition.Other)) !=
-               FSettledPairs.end();
+    return std::find(FSettledPairs.begin(), FSettledPairs.end(), std::make_pair(condition.Id, condition.Other)) !=
+           FSettledPairs.end();
 }
 
 // The conditions that an event puts at 0 by construction: the price of an item that has gone to a
