@@ -1,9 +1,14 @@
 // The exact frontier within weight limits per asset and per group: the optimality conditions on
 // random problems, limits that bind and limits that do not, corners of the limits, limits that
 // leave one portfolio or none, and long walks of a thousand turning points and more.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +96,79 @@ TRoundProblem RoundNumberProblem(uint64_t seed)
     r.Limits.Groups.push_back({"A", groupMin[pick(4)], groupMax[pick(4)]});
     r.Limits.Groups.push_back({"B", groupMin[pick(4)], groupMax[pick(4)]});
     return r;
+}
+
+// At most `cap` per asset and five groups of consecutive assets whose limits are multiples of 5 %.
+TWeightLimits FiveGroups(std::size_t n, double cap)
+{
+    const double bounds[5][2] = {{0.10, 0.30}, {0.05, 0.25}, {0.0, 0.20}, {0.15, 0.40}, {0.0, 0.35}};
+    TWeightLimits limits = Limits(n, cap, 0.0, 5);
+    for (std::size_t g = 0; g < 5; ++g) {
+        limits.Groups[g].Min = bounds[g][0];
+        limits.Groups[g].Max = bounds[g][1];
+    }
+    return limits;
+}
+
+// Twins: of every four assets, the first two have the same mean, variance and covariances with
+// the rest (and a correlation short of one between them), under caps and five groups.
+TRoundProblem TwinsProblem(uint64_t seed)
+{
+    const std::size_t n = 12 + std::size_t(seed % 3) * 14;
+    TRoundProblem r;
+    TProblem& p = r.Problem;
+    p = pelmora::test::RandomProblem(n, seed + 500);
+    for (std::size_t i = 0; i + 1 < n; i += 4) {
+        const std::size_t j = i + 1;
+        p.Means[j] = p.Means[i];
+        for (std::size_t k = 0; k < n; ++k)
+            if (k != i && k != j)
+                p.Cov[j * n + k] = p.Cov[k * n + j] = p.Cov[i * n + k];
+        p.Cov[j * n + j] = p.Cov[i * n + i];
+        p.Cov[i * n + j] = p.Cov[j * n + i] = p.Cov[i * n + i] - 1e-5;
+    }
+    r.Limits = FiveGroups(n, seed % 2 ? 0.25 : 0.125);
+    return r;
+}
+
+// A random problem of 6 to 25 assets (means rounded to whole basis points half of the time) under
+// caps, floors and up to three groups drawn from round values.
+TRoundProblem MixedProblem(uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    auto pick = [&](int k) { return int(random() % uint64_t(k)); };
+    const std::size_t n = 6 + std::size_t(pick(20));
+    TRoundProblem r;
+    r.Problem = pelmora::test::RandomProblem(n, seed + 3000, 1 + std::size_t(pick(3)), pick(2) == 1);
+    if (pick(2) == 1)
+        for (double& mean : r.Problem.Means)
+            mean = 1e-4 * std::round(mean * 1e4);
+    r.Limits = UnlimitedWeights(n);
+    const double caps[] = {0.1, 0.15, 0.2, 0.25, 0.3, 0.5, 1.0};
+    const double floors[] = {0.0, 0.0, 0.0, 0.02, 0.05};
+    const std::size_t groups = std::size_t(pick(4));
+    for (std::size_t i = 0; i < n; ++i) {
+        r.Limits.Max[i] = caps[pick(7)];
+        r.Limits.Min[i] = floors[pick(5)];
+        r.Limits.Group[i] = groups ? pick(int(groups) + 1) - 1 : -1;
+    }
+    const double groupMin[] = {0.0, 0.05, 0.1, 0.2, 0.3}, groupMax[] = {0.2, 0.3, 0.4, 0.5, 0.6, 1.0};
+    for (std::size_t g = 0; g < groups; ++g)
+        r.Limits.Groups.push_back({std::string(1, char('A' + g)), groupMin[pick(5)], groupMax[pick(6)]});
+    return r;
+}
+
+bool Feasible(const TRoundProblem& r)
+{
+    return WeightLimitsProblem(r.Limits, std::vector<std::string>(r.Problem.Count(), "x")).empty();
+}
+
+// The whole check of a limited frontier: every turning point and every stretch optimal.
+void ExpectOptimalThroughout(const TRoundProblem& r)
+{
+    const TExactFrontier f = pelmora::test::SolveWithin(r.Problem, r.Limits);
+    pelmora::test::ExpectSoundFrontierWithin(r.Problem, r.Limits, f);
+    pelmora::test::ExpectOptimalAlongStretches(r.Problem, r.Limits, f);
 }
 
 }  // namespace
@@ -296,13 +374,8 @@ TEST(ExactLimits, TurningPointsWhereSeveralLimitsMeetLeaveTheRightFace)
     // its limit just as its members reach theirs, so that several sides change at one lambda.
     // Taken one at a time, those changes could leave the walk in a face that held at that lambda
     // but not below it, and every turning point after it was wrong (these seeds all were).
-    const double bounds[5][2] = {{0.10, 0.30}, {0.05, 0.25}, {0.0, 0.20}, {0.15, 0.40}, {0.0, 0.35}};
     for (const std::size_t n : {40, 60}) {
-        TWeightLimits limits = Limits(n, 0.05, 0.0, 5);
-        for (std::size_t g = 0; g < 5; ++g) {
-            limits.Groups[g].Min = bounds[g][0];
-            limits.Groups[g].Max = bounds[g][1];
-        }
+        const TWeightLimits limits = FiveGroups(n, 0.05);
         for (const uint64_t seed : {0, 1, 6, 7}) {
             SCOPED_TRACE(std::to_string(n) + " assets, seed " + std::to_string(seed));
             const TProblem p = pelmora::test::RandomProblem(n, seed);
@@ -314,11 +387,7 @@ TEST(ExactLimits, TurningPointsWhereSeveralLimitsMeetLeaveTheRightFace)
     // bounds its members' prices put on it, not 0 (the walk went wrong from the start of the
     // stretch that followed).
     const std::size_t n = 100;
-    TWeightLimits limits = Limits(n, 0.05, 0.0, 5);
-    for (std::size_t g = 0; g < 5; ++g) {
-        limits.Groups[g].Min = bounds[g][0];
-        limits.Groups[g].Max = bounds[g][1];
-    }
+    const TWeightLimits limits = FiveGroups(n, 0.05);
     const TProblem p = pelmora::test::RandomProblem(n, 41);
     pelmora::test::ExpectSoundFrontierWithin(p, limits, pelmora::test::SolveWithin(p, limits));
 }
@@ -327,39 +396,68 @@ TEST(ExactLimits, RoundNumbersAndTwinsGiveTheOptimalPortfolioAlongEveryStretch)
 {
     // Taken one event at a time, such corners left the walk on a wrong path: the start was not the
     // least-variance portfolio of the highest return, or a stretch below a turning point was not
-    // optimal (the seeds of the first loop all were, and so were the twins). Every stretch is now
-    // checked against the exact linear programme and found afresh where it fails.
-    for (const uint64_t seed : {9001, 9002, 9005, 9006, 9008, 9014, 9015, 9084, 9120, 9211, 9555}) {
+    // optimal (each of these problems was). Every stretch is now checked against the exact linear
+    // programme and found afresh where it fails.
+    for (const uint64_t seed : {9001, 9002, 9005, 9006, 9008, 9014, 9015, 9084, 9120, 9211, 9555, 11455}) {
         const TRoundProblem r = RoundNumberProblem(seed);
-        if (!WeightLimitsProblem(r.Limits, std::vector<std::string>(8, "x")).empty())
-            continue;
+        ASSERT_TRUE(Feasible(r));
         SCOPED_TRACE("round numbers, seed " + std::to_string(seed));
-        const TExactFrontier f = pelmora::test::SolveWithin(r.Problem, r.Limits);
-        pelmora::test::ExpectSoundFrontierWithin(r.Problem, r.Limits, f);
-        pelmora::test::ExpectOptimalAlongStretches(r.Problem, r.Limits, f);
+        ExpectOptimalThroughout(r);
     }
-    // Twins: pairs of assets with the same mean, variance and covariances, under caps and groups.
-    const double bounds[5][2] = {{0.10, 0.30}, {0.05, 0.25}, {0.0, 0.20}, {0.15, 0.40}, {0.0, 0.35}};
     for (const uint64_t seed : {1, 2, 11, 13}) {
-        const std::size_t n = 12 + std::size_t(seed % 3) * 14;
-        TProblem p = pelmora::test::RandomProblem(n, seed + 500);
-        for (std::size_t i = 0; i + 1 < n; i += 4) {
-            const std::size_t j = i + 1;
-            p.Means[j] = p.Means[i];
-            for (std::size_t k = 0; k < n; ++k)
-                if (k != i && k != j)
-                    p.Cov[j * n + k] = p.Cov[k * n + j] = p.Cov[i * n + k];
-            p.Cov[j * n + j] = p.Cov[i * n + i];
-            p.Cov[i * n + j] = p.Cov[j * n + i] = p.Cov[i * n + i] - 1e-5;
-        }
-        TWeightLimits limits = Limits(n, seed % 2 ? 0.25 : 0.125, 0.0, 5);
-        for (std::size_t g = 0; g < 5; ++g) {
-            limits.Groups[g].Min = bounds[g][0];
-            limits.Groups[g].Max = bounds[g][1];
-        }
         SCOPED_TRACE("twins, seed " + std::to_string(seed));
-        const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
-        pelmora::test::ExpectSoundFrontierWithin(p, limits, f);
-        pelmora::test::ExpectOptimalAlongStretches(p, limits, f);
+        ExpectOptimalThroughout(TwinsProblem(seed));
+    }
+}
+
+// A long scan of such problems, for changes to the walk (about a second per thousand problems):
+//   pelmora_core_tests --gtest_also_run_disabled_tests --gtest_filter='*ScanOfCorners*'
+// PELMORA_SCAN_SCALE=25 runs 25 times as many, PELMORA_SCAN_ONLY=k problem k of each kind alone. It prints how many
+// problems of each kind went wrong anywhere (at a turning point or halfway along a stretch) and fails if any did.
+TEST(ExactLimits, DISABLED_ScanOfCorners)
+{
+    const char* scaleText = std::getenv("PELMORA_SCAN_SCALE");
+    const int scale = scaleText ? std::max(1, std::atoi(scaleText)) : 1;
+    struct TKind {
+        const char* Name;
+        int Count;
+        std::function<TRoundProblem(uint64_t)> Make;
+    };
+    const std::vector<TKind> kinds{
+        {"factor model, 5 % per asset, five groups", 360,
+         [](uint64_t seed) {
+             const std::size_t n = std::size_t(40 + 30 * (seed % 3));
+             return TRoundProblem{pelmora::test::RandomProblem(n, seed, 1 + 2 * (seed % 2), seed % 4 >= 2),
+                                  FiveGroups(n, 0.05)};
+         }},
+        {"twins", 72, TwinsProblem},
+        {"round numbers", 600, [](uint64_t seed) { return RoundNumberProblem(seed + 9000); }},
+        {"mixed", 400, [](uint64_t seed) { return MixedProblem(seed + 77000); }},
+    };
+    for (const TKind& kind : kinds) {
+        int runs = 0, wrong = 0;
+        const char* only = std::getenv("PELMORA_SCAN_ONLY");
+        for (int k = only ? std::atoi(only) : 0; k < (only ? std::atoi(only) + 1 : kind.Count * scale); ++k) {
+            const TRoundProblem r = kind.Make(uint64_t(k));
+            if (!Feasible(r))
+                continue;
+            ::testing::TestPartResultArray failures;
+            {
+                ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+                ExpectOptimalThroughout(r);
+            }
+            ++runs;
+            if (failures.size() > 0) {
+                ++wrong;
+                const TExactFrontier f = pelmora::test::SolveWithin(r.Problem, r.Limits);
+                std::printf("%s, problem %d: %s\n", kind.Name, k,
+                            f.Ok() ? failures.GetTestPartResult(0).message() : f.Error.c_str());
+                for (int m = 1; m < failures.size() && std::getenv("PELMORA_SCAN_ONLY"); ++m)
+                    std::printf("  %s\n", failures.GetTestPartResult(m).message());
+            }
+        }
+        std::printf("%s: %d of %d problems wrong\n", kind.Name, wrong, runs);
+        EXPECT_EQ(wrong, 0) << kind.Name;
     }
 }

@@ -41,6 +41,10 @@ constexpr double OptimalGap = 1e-10;
 // often the lambda of the search is halved toward the turning point (or quadrupled at the start).
 constexpr int32_t RepairsPerStretch = 4;
 
+// How many times lambda mu may exceed S w before the face's S w, their difference, loses digits
+// that a portfolio's variance needs.
+constexpr double FarOut = 100.0;
+
 // A move of a weight or of a group's sum by less than this (in units of weight) in the active-set
 // descent is rounding.
 constexpr double StepNoise = 1e-13;
@@ -120,6 +124,7 @@ TCriticalLine::TCriticalLine(const Eigen::MatrixXd& cov, const Eigen::VectorXd& 
     }
     if (meanSize > 0.0 && std::isfinite(leastVariance)) {
         FBetaNoise = 1e-9 * meanSize / leastVariance;
+        FSlopeNoise = 1e-12 * meanSize / leastVariance;
         FCheckableLambda = 1e6 * largestVariance / meanSize;
     }
     if (!FLimited) {
@@ -347,6 +352,12 @@ void TCriticalLine::Face()
         FSet.Refactor();
         SolveFace();
     }
+    // Where every free asset shares its rows with assets of the same mean (at the start, for
+    // instance), the weights do not move with lambda, and what the solve leaves of their slopes
+    // is rounding: far out, lambda times it would shift the weights and make turning points of
+    // its own.
+    if (FBeta.size() > 0 && FBeta.cwiseAbs().maxCoeff() <= FSlopeNoise)
+        FBeta.setZero();
     Prices();
 }
 
@@ -736,7 +747,50 @@ void TCriticalLine::FacePortfolio(double lambda, int32_t fixedPosition, int8_t f
         double v = FAlpha[p] + lambda * FBeta[p];
         if (p == fixedPosition)
             v = fixedSide == AtUpper ? FUpper[asset] : FLower[asset];
-        w[asset] = FLimited ? std::clamp(v, FLower[asset], FUpper[asset]) : std::max(v, 0.0);
+        w[asset] = FLimited ? v : std::max(v, 0.0);
+    }
+    if (FLimited) {
+        // Far out along lambda alpha + lambda beta loses digits, and the rows of the face (the
+        // budget, the sums of held groups) no longer add up to the last digits: what rounding leaves
+        // of each row is shared among its free assets, the groups first.
+        std::vector<double> rest(FGroupSide.size(), 0.0);
+        std::vector<int32_t> sharers(FGroupSide.size(), 0);
+        double budgetRest = 1.0;
+        int32_t looseSharers = 0;
+        for (std::size_t g = 0; g < FGroupSide.size(); ++g)
+            if (FGroupSide[g] != 0)
+                rest[g] = FGroupSide[g] < 0 ? FGroupLower[g] : FGroupUpper[g];
+        for (int32_t j = 0; j < FN; ++j) {
+            budgetRest -= w[j];
+            if (const int32_t g = FGroupOf[std::size_t(j)]; g >= 0 && FGroupSide[std::size_t(g)] != 0)
+                rest[std::size_t(g)] -= w[j];
+        }
+        for (Eigen::Index p = 0; p < k; ++p) {
+            if (p == fixedPosition)
+                continue;
+            const int32_t g = FGroupOf[std::size_t(free[std::size_t(p)])];
+            if (g >= 0 && FGroupSide[std::size_t(g)] != 0)
+                ++sharers[std::size_t(g)];
+            else
+                ++looseSharers;
+        }
+        for (Eigen::Index p = 0; p < k; ++p) {
+            if (p == fixedPosition)
+                continue;
+            const int32_t asset = free[std::size_t(p)];
+            const int32_t g = FGroupOf[std::size_t(asset)];
+            if (g >= 0 && FGroupSide[std::size_t(g)] != 0) {
+                w[asset] += rest[std::size_t(g)] / sharers[std::size_t(g)];
+                budgetRest -= rest[std::size_t(g)] / sharers[std::size_t(g)];
+            }
+        }
+        for (Eigen::Index p = 0; p < k; ++p) {
+            const int32_t asset = free[std::size_t(p)];
+            const int32_t g = FGroupOf[std::size_t(asset)];
+            if (p != fixedPosition && looseSharers > 0 && (g < 0 || FGroupSide[std::size_t(g)] == 0))
+                w[asset] += budgetRest / looseSharers;
+            w[asset] = std::clamp(w[asset], FLower[asset], FUpper[asset]);
+        }
     }
     const double sum = w.sum();
     if (!FLimited)
@@ -767,6 +821,14 @@ TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t
 {
     Eigen::VectorXd w, sw;
     FacePortfolio(lambda, fixedPosition, fixedSide, w, sw);
+    // Far out along lambda the face's S w is the small difference of large terms (lambda mu against
+    // the multipliers): then the portfolio's variance takes it from S itself, over the assets held.
+    if (FLimited && lambda * FMeans.cwiseAbs().maxCoeff() > FarOut * sw.cwiseAbs().maxCoeff()) {
+        sw.setZero();
+        for (int32_t j = 0; j < FN; ++j)
+            if (w[j] != 0.0)
+                sw += w[j] * FCov.col(j);
+    }
 
     TCriticalPoint point;
     point.Lambda = lambda;

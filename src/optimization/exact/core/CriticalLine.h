@@ -167,6 +167,7 @@ private:
     Eigen::VectorXd FPrevWeights, FPrevSw;  // the last turning point and S times it
     Eigen::VectorXd FStartWeights;          // the portfolio the walk starts from, with limits
     double FBetaNoise = 0.0;                // slopes of weights below this are rounding
+    double FSlopeNoise = 0.0;               // ... and certainly so below this
     double FCheckableLambda = std::numeric_limits<double>::infinity();  // see the constructor
 };
 
