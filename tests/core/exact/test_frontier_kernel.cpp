@@ -21,6 +21,8 @@ void FrontierTimesWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_
                                const double* x, double* out);
 void FrontierTimesTwoWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
                                   const double* x0, const double* x1, double* out0, double* out1);
+std::ptrdiff_t FrontierCholeskyWideForTests(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit,
+                                            double* scratch);
 }  // namespace pelmora
 
 namespace {
@@ -30,13 +32,22 @@ constexpr TFrontierKernel WideForTests = {"wide",
                                           FrontierForwardWideForTests,
                                           FrontierBackwardWideForTests,
                                           FrontierTimesWideForTests,
-                                          FrontierTimesTwoWideForTests};
+                                          FrontierTimesTwoWideForTests,
+                                          FrontierCholeskyWideForTests};
 
 // Back to the usual choice when a test ends, whatever it forced.
 struct TKernelScope {
     explicit TKernelScope(const TFrontierKernel* kernel) { UseFrontierKernel(kernel); }
     ~TKernelScope() { UseFrontierKernel(nullptr); }
 };
+
+// Every version this processor runs, and the widest body wherever it runs.
+std::vector<const TFrontierKernel*> EveryKernel()
+{
+    std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
+    kernels.push_back(&WideForTests);
+    return kernels;
+}
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 {
@@ -63,10 +74,7 @@ std::vector<double> Numbers(const TExactFrontier& f)
 
 TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
 {
-    // Every version this processor runs, and the widest body wherever it runs.
-    std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
-    ASSERT_FALSE(kernels.empty());
-    kernels.push_back(&WideForTests);
+    const std::vector<const TFrontierKernel*> kernels = EveryKernel();
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     // Sizes around the blocks of four and the eight partial sums, in a matrix with room to spare.
@@ -117,6 +125,73 @@ TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
     }
 }
 
+TEST(FrontierKernel, EveryVersionFactorsAlike)
+{
+    const std::vector<const TFrontierKernel*> kernels = EveryKernel();
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    // Sizes around the tiles of rows (4, 8, 16), the groups of four columns and the blocks of 32.
+    for (std::ptrdiff_t n : {1, 3, 4, 7, 16, 31, 32, 33, 37, 64, 70, 131}) {
+        SCOPED_TRACE("size " + std::to_string(n));
+        const std::size_t count = std::size_t(n);
+        const std::ptrdiff_t ld = n + 5;
+        // A covariance matrix of 2 n observations of n returns with a common part.
+        std::vector<double> returns(2 * count * count);
+        for (double& r : returns)
+            r = uniform(random);
+        std::vector<double> s(std::size_t(ld) * count, 7.0), limit(count, 0.0);
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t j = 0; j < count; ++j) {
+                double sum = 0.0;
+                for (std::size_t t = 0; t < 2 * count; ++t)
+                    sum += returns[t * count + i] * returns[t * count + j];
+                s[j * std::size_t(ld) + i] = sum / double(2 * count) + 0.5;
+            }
+        std::vector<std::vector<double>> factors;
+        for (const TFrontierKernel* kernel : kernels) {
+            std::vector<double> l = s, scratch(std::size_t(FrontierCholeskyScratch(n)), -1.0);
+            ASSERT_EQ(kernel->Cholesky(l.data(), ld, n, limit.data(), scratch.data()), n) << kernel->Name;
+            // L L' = S on the lower triangle, to rounding.
+            for (std::ptrdiff_t i = 0; i < n; ++i)
+                for (std::ptrdiff_t j = 0; j <= i; ++j) {
+                    double sum = 0.0;
+                    for (std::ptrdiff_t p = 0; p <= j; ++p)
+                        sum += l[std::size_t(p * ld + i)] * l[std::size_t(p * ld + j)];
+                    ASSERT_NEAR(sum, s[std::size_t(j * ld + i)], 1e-12) << kernel->Name << " at " << i << ", " << j;
+                }
+            std::vector<double> lower;
+            for (std::ptrdiff_t j = 0; j < n; ++j)
+                lower.insert(lower.end(), l.begin() + j * ld + j, l.begin() + j * ld + n);
+            factors.push_back(std::move(lower));
+        }
+        for (std::size_t v = 1; v < factors.size(); ++v)
+            EXPECT_TRUE(SameBits(factors[0], factors[v])) << kernels[v]->Name << " differs from " << kernels[0]->Name;
+
+        // An asset that is a combination of two before it (its pivot is rounding only), and then a
+        // variance lowered below what its covariances allow: the first such column is named.
+        if (n >= 6) {
+            const std::ptrdiff_t at = n - 2;
+            std::vector<double> singular = s;
+            for (std::ptrdiff_t i = 0; i < n; ++i) {
+                const double v = 0.5 * s[std::size_t(i * ld + 1)] - 2.0 * s[std::size_t(i * ld + 4)];
+                singular[std::size_t(at * ld + i)] = singular[std::size_t(i * ld + at)] = v;
+            }
+            singular[std::size_t(at * ld + at)] =
+                0.25 * s[std::size_t(ld + 1)] - 2.0 * s[std::size_t(4 * ld + 1)] + 4.0 * s[std::size_t(4 * ld + 4)];
+            std::vector<double> shrunk = s;
+            shrunk[std::size_t(5 * ld + 5)] = 0.01;
+            for (const TFrontierKernel* kernel : kernels) {
+                std::vector<double> l = singular, limits(count), scratch(std::size_t(FrontierCholeskyScratch(n)));
+                for (std::ptrdiff_t j = 0; j < n; ++j)
+                    limits[std::size_t(j)] = 1e-10 * s[std::size_t(j * ld + j)];
+                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, limits.data(), scratch.data()), at) << kernel->Name;
+                l = shrunk;
+                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, limits.data(), scratch.data()), 5) << kernel->Name;
+            }
+        }
+    }
+}
+
 TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
 {
     const TProblem p = pelmora::test::RandomProblem(150, 42);
@@ -127,8 +202,7 @@ TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
         limits.Group[i] = i < 50 ? 0 : -1;
     }
     for (const TWeightLimits& within : {UnlimitedWeights(150), limits}) {
-        std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
-        kernels.push_back(&WideForTests);
+        const std::vector<const TFrontierKernel*> kernels = EveryKernel();
         std::vector<std::vector<double>> results;
         for (const TFrontierKernel* kernel : kernels) {
             TKernelScope scope(kernel);

@@ -80,6 +80,64 @@ inline void AddFour(const double* a0, const double* a1, const double* a2, const 
         out[i] = out[i] + ((a0[i] * x[0] + a1[i] * x[1]) + (a2[i] * x[2] + a3[i] * x[3]));
 }
 
+// y[i] /= v.
+inline void DivideAll(double v, double* y, Index count)
+{
+    const VD s = Splat(v);
+    Index i = 0;
+    for (; i + Lanes <= count; i += Lanes)
+        Store(y + i, Load(y + i) / s);
+    for (; i < count; ++i)
+        y[i] = y[i] / v;
+}
+
+inline Index Smaller(Index a, Index b) { return a < b ? a : b; }
+
+// The factorisation's columns in blocks of this many (FrontierCholeskyScratch); a tile of its products is two registers
+// of rows by four columns.
+constexpr Index CholeskyBlock = FrontierCholeskyBlock;
+constexpr Index TileRows = 2 * Lanes;
+
+// c(i, q) -= sum over p < depth of a(i, p) b[4 p + q] for the rows i < TileRows and the columns
+// q < cols of a tile, each sum added in order of p before it is taken off.
+inline void SubtractTile(const double* a, Index lda, Index depth, const double* b, double* c, Index ldc, Index cols)
+{
+    VD s[2][4];
+    for (auto& half : s)
+        for (VD& v : half)
+            v = Splat(0.0);
+    for (Index p = 0; p < depth; ++p) {
+        const double* column = a + p * lda;
+        const VD a0 = Load(column), a1 = Load(column + Lanes);
+        const double* row = b + 4 * p;
+        const VD b0 = Splat(row[0]), b1 = Splat(row[1]), b2 = Splat(row[2]), b3 = Splat(row[3]);
+        s[0][0] = s[0][0] + a0 * b0;
+        s[1][0] = s[1][0] + a1 * b0;
+        s[0][1] = s[0][1] + a0 * b1;
+        s[1][1] = s[1][1] + a1 * b1;
+        s[0][2] = s[0][2] + a0 * b2;
+        s[1][2] = s[1][2] + a1 * b2;
+        s[0][3] = s[0][3] + a0 * b3;
+        s[1][3] = s[1][3] + a1 * b3;
+    }
+    for (Index q = 0; q < cols; ++q) {
+        double* out = c + q * ldc;
+        Store(out, Load(out) - s[0][q]);
+        Store(out + Lanes, Load(out + Lanes) - s[1][q]);
+    }
+}
+
+// The same for one row.
+inline void SubtractRow(const double* a, Index lda, Index depth, const double* b, double* c, Index ldc, Index cols)
+{
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    for (Index p = 0; p < depth; ++p)
+        for (int q = 0; q < 4; ++q)
+            s[q] = s[q] + a[p * lda] * b[4 * p + q];
+    for (Index q = 0; q < cols; ++q)
+        c[q * ldc] = c[q * ldc] - s[q];
+}
+
 }  // namespace
 
 // Four columns at a time: their 4 x 4 triangle in order, then one pass over the rows below.
@@ -170,6 +228,53 @@ void PELMORA_FRONTIER_NAME(FrontierTimesTwo)(const double* a, Index ld, Index ro
         SubtractOne(a + c * ld, -x0[c], out0, rows);
         SubtractOne(a + c * ld, -x1[c], out1, rows);
     }
+}
+
+// Left-looking by blocks of columns: a block first loses the products of every column before it
+// (tiles of rows against four of its columns at a time, the block's rows of the earlier columns
+// packed four by four), then is factored column by column.
+Index PELMORA_FRONTIER_NAME(FrontierCholesky)(double* a, Index ld, Index n, const double* limit, double* packed)
+{
+    for (Index j0 = 0; j0 < n; j0 += CholeskyBlock) {
+        const Index width = Smaller(CholeskyBlock, n - j0);
+        const Index groups = (width + 3) / 4;
+        if (j0 > 0) {
+            // packed[(g j0 + p) 4 + q] = L(j0 + 4 g + q, p), 0 beyond the block.
+            for (Index g = 0; g < groups; ++g)
+                for (Index p = 0; p < j0; ++p)
+                    for (Index q = 0; q < 4; ++q)
+                        packed[(g * j0 + p) * 4 + q] = 4 * g + q < width ? a[p * ld + j0 + 4 * g + q] : 0.0;
+            // Every row from the block's first: above the diagonal the results are scratch. The
+            // rows of a tile in the earlier columns are copied together first.
+            double* strip = packed + groups * j0 * 4;
+            Index i = j0;
+            for (; i + TileRows <= n; i += TileRows) {
+                for (Index p = 0; p < j0; ++p) {
+                    Store(strip + p * TileRows, Load(a + p * ld + i));
+                    Store(strip + p * TileRows + Lanes, Load(a + p * ld + i + Lanes));
+                }
+                for (Index g = 0; g < groups; ++g)
+                    SubtractTile(strip, TileRows, j0, packed + g * j0 * 4, a + (j0 + 4 * g) * ld + i, ld,
+                                 Smaller(4, width - 4 * g));
+            }
+            for (; i < n; ++i)
+                for (Index g = 0; g < groups; ++g)
+                    SubtractRow(a + i, ld, j0, packed + g * j0 * 4, a + (j0 + 4 * g) * ld + i, ld,
+                                Smaller(4, width - 4 * g));
+        }
+        for (Index j = j0; j < j0 + width; ++j) {
+            double* column = a + j * ld;
+            for (Index q = j0; q < j; ++q)
+                SubtractOne(a + q * ld + j, a[q * ld + j], column + j, n - j);
+            const double pivot = column[j];
+            if (!(pivot > limit[j]))
+                return j;
+            const double root = __builtin_sqrt(pivot);
+            column[j] = root;
+            DivideAll(root, column + j + 1, n - j - 1);
+        }
+    }
+    return n;
 }
 
 }  // namespace pelmora
