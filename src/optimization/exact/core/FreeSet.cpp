@@ -29,7 +29,7 @@ const char* const SingularFaceMessage =
 }  // namespace
 
 TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
-    : FCov(cov), FRho(rho), FN(int32_t(cov.rows())), FOrdered(cov), FPos(std::size_t(FN)), FAt(std::size_t(FN))
+    : FCov(cov), FRho(rho), FN(int32_t(cov.rows())), FPos(std::size_t(FN)), FAt(std::size_t(FN))
 {
     for (int32_t i = 0; i < FN; ++i)
         FPos[std::size_t(i)] = FAt[std::size_t(i)] = i;
@@ -39,8 +39,11 @@ void TFreeSet::Swap(int32_t a, int32_t b)
 {
     if (a == b)
         return;
-    FOrdered.row(a).swap(FOrdered.row(b));
-    FOrdered.col(a).swap(FOrdered.col(b));
+    // Only the held assets' columns are kept; a place beyond them has no column to swap.
+    const Eigen::Index held = Eigen::Index(FFree.size());
+    FOrdered.leftCols(held).row(a).swap(FOrdered.leftCols(held).row(b));
+    if (a < held && b < held)
+        FOrdered.col(a).swap(FOrdered.col(b));
     std::swap(FAt[std::size_t(a)], FAt[std::size_t(b)]);
     FPos[std::size_t(FAt[std::size_t(a)])] = a;
     FPos[std::size_t(FAt[std::size_t(b)])] = b;
@@ -150,6 +153,7 @@ void TFreeSet::Join(int32_t asset)
         // Room for more held assets; the frontier rarely holds more than a fraction of them.
         const Eigen::Index room = std::min<Eigen::Index>(std::max<Eigen::Index>(2 * k, 32), FN);
         FL.conservativeResize(room, room);
+        FOrdered.conservativeResize(FN, room);
     }
     Eigen::VectorXd column(k);
     for (Eigen::Index p = 0; p < k; ++p)
@@ -157,6 +161,8 @@ void TFreeSet::Join(int32_t asset)
     const Eigen::VectorXd joining = column;
     Swap(FPos[std::size_t(asset)], int32_t(k));
     FFree.push_back(asset);
+    for (Eigen::Index r = 0; r < FN; ++r)
+        FOrdered(r, k) = FCov(FAt[std::size_t(r)], asset);
 
     // The new last row of the factor: L l = column, then the pivot what is left of the diagonal.
     FrontierKernel().Forward(FL.data(), FL.outerStride(), k, column.data());
