@@ -219,24 +219,25 @@ void TFreeSet::Leave(int32_t position)
 
     // Without row and column p the factor has a spike below the diagonal: the rows after p keep
     // their entries in column p. Those entries x are folded into the trailing block, whose
-    // product then gains x x' (a rank-one update by plane rotations).
+    // product then gains x x' (a rank-one update by plane rotations). The trailing block moves up
+    // and left by one place as it is rotated, column by column: column p + 1 + c is read in full
+    // before column p + c, its new place, is written, and the first column p is x.
     Eigen::VectorXd x = FL.col(p).segment(p + 1, m);
     for (Eigen::Index c = 0; c < p; ++c)
         for (Eigen::Index r = p; r < k - 1; ++r)
             FL(r, c) = FL(r + 1, c);
-    for (Eigen::Index c = 0; c < m; ++c)
-        for (Eigen::Index r = c; r < m; ++r)
-            FL(p + r, p + c) = FL(p + 1 + r, p + 1 + c);
     for (Eigen::Index c = 0; c < m; ++c) {
-        const double diagonal = FL(p + c, p + c);
+        const double* from = &FL(p + 1, p + 1 + c);
+        double* to = &FL(p, p + c);
+        const double diagonal = from[c];
         const double r = std::hypot(diagonal, x[c]);
         const double cosine = r / diagonal;
         const double sine = x[c] / diagonal;
-        FL(p + c, p + c) = r;
+        to[c] = r;
         for (Eigen::Index row = c + 1; row < m; ++row) {
-            const double v = (FL(p + row, p + c) + sine * x[row]) / cosine;
+            const double v = (from[row] + sine * x[row]) / cosine;
             x[row] = cosine * x[row] - sine * v;
-            FL(p + row, p + c) = v;
+            to[row] = v;
         }
     }
 
