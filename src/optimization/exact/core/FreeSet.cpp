@@ -31,8 +31,18 @@ const char* const SingularFaceMessage =
 TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
     : FCov(cov), FRho(rho), FN(int32_t(cov.rows())), FPos(std::size_t(FN)), FAt(std::size_t(FN))
 {
-    for (int32_t i = 0; i < FN; ++i)
+    for (int32_t i = 0; i < FN; ++i) {
         FPos[std::size_t(i)] = FAt[std::size_t(i)] = i;
+        if (cov(i, i) == 0.0)
+            FRiskless = i;
+    }
+}
+
+int32_t TFreeSet::RisklessPosition() const
+{
+    if (FRiskless < 0 || !Holds(FRiskless))
+        return -1;
+    return int32_t(std::find(FFree.begin(), FFree.end(), FRiskless) - FFree.begin());
 }
 
 void TFreeSet::Swap(int32_t a, int32_t b)

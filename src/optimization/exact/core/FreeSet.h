@@ -42,6 +42,8 @@ public:
     const std::vector<int32_t>& Assets() const { return FFree; }
     int32_t Size() const { return int32_t(FFree.size()); }
     bool Holds(int32_t asset) const { return FPos[std::size_t(asset)] < Size(); }
+    // The position of the held asset without variance, -1 when none is held.
+    int32_t RisklessPosition() const;
 
     void Join(int32_t asset);
     void Leave(int32_t position);
@@ -79,6 +81,7 @@ private:
     const Eigen::MatrixXd& FCov;
     const double FRho;
     const int32_t FN;
+    int32_t FRiskless = -1;  // the asset without variance, -1 for none
 
     std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
     Eigen::MatrixXd FL;          // top-left k x k: lower Cholesky factor of S_FF + rho 11'
