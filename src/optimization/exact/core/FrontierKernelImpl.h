@@ -44,6 +44,35 @@ inline double Dot(const double* a, const double* b, Index count)
     return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
+// d[t] = sum over m of a_t[m] b[m] for four vectors a_t, each added as Dot adds it; the four run
+// side by side, so that their sums do not wait on one another.
+inline void DotFour(const double* a0, const double* a1, const double* a2, const double* a3, const double* b,
+                    Index count, double* d)
+{
+    const double* a[4] = {a0, a1, a2, a3};
+    VD acc[4][Registers];
+    for (auto& sums : acc)
+        for (VD& v : sums)
+            v = Splat(0.0);
+    Index m = 0;
+    for (; m + PartialSums <= count; m += PartialSums)
+        for (int r = 0; r < Registers; ++r) {
+            const VD x = Load(b + m + r * Lanes);
+            acc[0][r] = acc[0][r] + Load(a0 + m + r * Lanes) * x;
+            acc[1][r] = acc[1][r] + Load(a1 + m + r * Lanes) * x;
+            acc[2][r] = acc[2][r] + Load(a2 + m + r * Lanes) * x;
+            acc[3][r] = acc[3][r] + Load(a3 + m + r * Lanes) * x;
+        }
+    for (int t = 0; t < 4; ++t) {
+        double s[PartialSums];
+        for (int r = 0; r < Registers; ++r)
+            Store(s + r * Lanes, acc[t][r]);
+        for (Index i = m, u = 0; i < count; ++i, ++u)
+            s[u] = s[u] + a[t][i] * b[i];
+        d[t] = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    }
+}
+
 // y[i] -= (a0[i] v0 + a1[i] v1) + (a2[i] v2 + a3[i] v3) for i = 0 ... count - 1.
 inline void SubtractFour(const double* a0, const double* a1, const double* a2, const double* a3, double v0, double v1,
                          double v2, double v3, double* y, Index count)
@@ -174,8 +203,8 @@ void PELMORA_FRONTIER_NAME(FrontierBackward)(const double* l, Index ld, Index k,
     for (; b >= 0; b -= 4) {
         const Index done = b + 4;
         double d[4];
-        for (int t = 0; t < 4; ++t)
-            d[t] = Dot(l + (b + t) * ld + done, x + done, k - done);
+        DotFour(l + b * ld + done, l + (b + 1) * ld + done, l + (b + 2) * ld + done, l + (b + 3) * ld + done, x + done,
+                k - done, d);
         const double x3 = (x[b + 3] - d[3]) / L(b + 3, b + 3);
         const double x2 = (x[b + 2] - (d[2] + L(b + 3, b + 2) * x3)) / L(b + 2, b + 2);
         const double x1 = (x[b + 1] - ((d[1] + L(b + 2, b + 1) * x2) + L(b + 3, b + 1) * x3)) / L(b + 1, b + 1);
