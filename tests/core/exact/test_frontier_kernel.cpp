@@ -23,6 +23,8 @@ void FrontierTimesTwoWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdi
                                   const double* x0, const double* x1, double* out0, double* out1);
 std::ptrdiff_t FrontierCholeskyWideForTests(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit,
                                             double* scratch);
+void FrontierRotateWideForTests(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,
+                                double cosine);
 }  // namespace pelmora
 
 namespace {
@@ -33,7 +35,8 @@ constexpr TFrontierKernel WideForTests = {"wide",
                                           FrontierBackwardWideForTests,
                                           FrontierTimesWideForTests,
                                           FrontierTimesTwoWideForTests,
-                                          FrontierCholeskyWideForTests};
+                                          FrontierCholeskyWideForTests,
+                                          FrontierRotateWideForTests};
 
 // Back to the usual choice when a test ends, whatever it forced.
 struct TKernelScope {
@@ -115,8 +118,18 @@ TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
             }
             // The product with two vectors is the product with each.
             EXPECT_TRUE(SameBits(once, two0)) << kernel->Name;
+            // A plane rotation as a leaving asset's factor takes one: from and x come back from its
+            // results.
+            std::vector<double> to(count), rotated = y;
+            const double cosine = 1.25, sine = 0.75;
+            kernel->Rotate(x.data(), to.data(), rotated.data(), k, sine, cosine);
+            for (std::ptrdiff_t i = 0; i < k; ++i) {
+                const std::size_t u = std::size_t(i);
+                EXPECT_NEAR(to[u] * cosine - sine * y[u], x[u], 1e-14) << kernel->Name;
+                EXPECT_NEAR((rotated[u] + sine * to[u]) / cosine, y[u], 1e-14) << kernel->Name;
+            }
             std::vector<double> all = forward;
-            for (const auto* part : {&backward, &once, &two0, &two1})
+            for (const auto* part : {&backward, &once, &two0, &two1, &to, &rotated})
                 all.insert(all.end(), part->begin(), part->end());
             results.push_back(std::move(all));
         }

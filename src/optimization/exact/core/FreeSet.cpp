@@ -244,11 +244,7 @@ void TFreeSet::Leave(int32_t position)
         const double cosine = r / diagonal;
         const double sine = x[c] / diagonal;
         to[c] = r;
-        for (Eigen::Index row = c + 1; row < m; ++row) {
-            const double v = (from[row] + sine * x[row]) / cosine;
-            x[row] = cosine * x[row] - sine * v;
-            to[row] = v;
-        }
+        FrontierKernel().Rotate(from + c + 1, to + c + 1, x.data() + c + 1, m - c - 1, sine, cosine);
     }
 
     const int32_t asset = FFree[std::size_t(p)];

@@ -44,6 +44,9 @@ struct TFrontierKernel {
     // factor is then complete to the left of it only); n when every pivot is. scratch holds
     // FrontierCholeskyScratch(n) doubles.
     std::ptrdiff_t (*Cholesky)(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit, double* scratch);
+    // One plane rotation of a column of the factor against x, row by row: v = (from[i] + sine
+    // x[i]) / cosine, x[i] := cosine x[i] - sine v, to[i] := v.
+    void (*Rotate)(const double* from, double* to, double* x, std::ptrdiff_t count, double sine, double cosine);
 };
 
 // The factorisation's blocks of columns, and the scratch it needs: the rows of a block in the
@@ -68,7 +71,9 @@ void UseFrontierKernel(const TFrontierKernel* kernel);
     void FrontierTimesTwo##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,     \
                                   const double* x0, const double* x1, double* out0, double* out1);               \
     std::ptrdiff_t FrontierCholesky##suffix(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit, \
-                                            double* scratch);
+                                            double* scratch);                                                    \
+    void FrontierRotate##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,    \
+                                double cosine);
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Sse2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx512)

@@ -259,6 +259,24 @@ void PELMORA_FRONTIER_NAME(FrontierTimesTwo)(const double* a, Index ld, Index ro
     }
 }
 
+void PELMORA_FRONTIER_NAME(FrontierRotate)(const double* from, double* to, double* x, Index count, double sine,
+                                           double cosine)
+{
+    const VD s = Splat(sine), c = Splat(cosine);
+    Index i = 0;
+    for (; i + Lanes <= count; i += Lanes) {
+        const VD xi = Load(x + i);
+        const VD v = (Load(from + i) + s * xi) / c;
+        Store(x + i, c * xi - s * v);
+        Store(to + i, v);
+    }
+    for (; i < count; ++i) {
+        const double v = (from[i] + sine * x[i]) / cosine;
+        x[i] = cosine * x[i] - sine * v;
+        to[i] = v;
+    }
+}
+
 // Left-looking by blocks of columns: a block first loses the products of every column before it
 // (tiles of rows against four of its columns at a time, the block's rows of the earlier columns
 // packed four by four), then is factored column by column.
