@@ -17,6 +17,8 @@ namespace pelmora {
 // The eight-lane body built with the baseline flags (frontier_kernel_wide.cpp).
 void FrontierForwardWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
 void FrontierBackwardWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
+void FrontierForwardTwoWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);
+void FrontierBackwardTwoWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);
 void FrontierTimesWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
                                const double* x, double* out);
 void FrontierTimesTwoWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
@@ -33,6 +35,8 @@ constexpr TFrontierKernel WideForTests = {"wide",
                                           TProcessorFeature::Sse2,
                                           FrontierForwardWideForTests,
                                           FrontierBackwardWideForTests,
+                                          FrontierForwardTwoWideForTests,
+                                          FrontierBackwardTwoWideForTests,
                                           FrontierTimesWideForTests,
                                           FrontierTimesTwoWideForTests,
                                           FrontierCholeskyWideForTests,
@@ -116,7 +120,17 @@ TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
                 EXPECT_NEAR(lf, x[std::size_t(i)], 1e-12) << kernel->Name;
                 EXPECT_NEAR(ltb, x[std::size_t(i)], 1e-12) << kernel->Name;
             }
-            // The product with two vectors is the product with each.
+            // The solves and the product with two vectors are those with each.
+            std::vector<double> forward0 = x, forward1 = y, backward0 = x, backward1 = y;
+            kernel->ForwardTwo(l.data(), ld, k, forward0.data(), forward1.data());
+            kernel->BackwardTwo(l.data(), ld, k, backward0.data(), backward1.data());
+            EXPECT_TRUE(SameBits(forward, forward0)) << kernel->Name;
+            EXPECT_TRUE(SameBits(backward, backward0)) << kernel->Name;
+            std::vector<double> forwardY = y, backwardY = y;
+            kernel->Forward(l.data(), ld, k, forwardY.data());
+            kernel->Backward(l.data(), ld, k, backwardY.data());
+            EXPECT_TRUE(SameBits(forwardY, forward1)) << kernel->Name;
+            EXPECT_TRUE(SameBits(backwardY, backward1)) << kernel->Name;
             EXPECT_TRUE(SameBits(once, two0)) << kernel->Name;
             // A plane rotation as a leaving asset's factor takes one: from and x come back from its
             // results.

@@ -63,7 +63,12 @@ void TFreeSet::Solve(Eigen::Ref<Eigen::MatrixXd> x) const
 {
     const TFrontierKernel& kernel = FrontierKernel();
     const Eigen::Index k = Eigen::Index(FFree.size());
-    for (Eigen::Index c = 0; c < x.cols(); ++c) {
+    Eigen::Index c = 0;
+    for (; c + 2 <= x.cols(); c += 2) {
+        kernel.ForwardTwo(FL.data(), FL.outerStride(), k, x.col(c).data(), x.col(c + 1).data());
+        kernel.BackwardTwo(FL.data(), FL.outerStride(), k, x.col(c).data(), x.col(c + 1).data());
+    }
+    for (; c < x.cols(); ++c) {
         kernel.Forward(FL.data(), FL.outerStride(), k, x.col(c).data());
         kernel.Backward(FL.data(), FL.outerStride(), k, x.col(c).data());
     }

@@ -29,6 +29,9 @@ struct TFrontierKernel {
     void (*Forward)(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
     // x := L^-T x for the lower triangular k x k matrix L.
     void (*Backward)(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
+    // The same for x and y in one pass over L, each with the bits of its own solve.
+    void (*ForwardTwo)(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);
+    void (*BackwardTwo)(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);
     // out := A x for A rows x k, and out0 := A x0, out1 := A x1 in one pass over A. Each row adds
     // the columns four at a time, (a0 x0 + a1 x1) + (a2 x2 + a3 x3), then the last ones singly.
     void (*Times)(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k, const double* x,
@@ -63,16 +66,18 @@ const TFrontierKernel& FrontierKernel();
 std::vector<const TFrontierKernel*> RunnableFrontierKernels();
 void UseFrontierKernel(const TFrontierKernel* kernel);
 
-#define PELMORA_FRONTIER_KERNEL_FUNCTIONS(suffix)                                                                \
-    void FrontierForward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);               \
-    void FrontierBackward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);              \
-    void FrontierTimes##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,        \
-                               const double* x, double* out);                                                    \
-    void FrontierTimesTwo##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,     \
-                                  const double* x0, const double* x1, double* out0, double* out1);               \
-    std::ptrdiff_t FrontierCholesky##suffix(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit, \
-                                            double* scratch);                                                    \
-    void FrontierRotate##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,    \
+#define PELMORA_FRONTIER_KERNEL_FUNCTIONS(suffix)                                                                 \
+    void FrontierForward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);                \
+    void FrontierBackward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);               \
+    void FrontierForwardTwo##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);  \
+    void FrontierBackwardTwo##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y); \
+    void FrontierTimes##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,         \
+                               const double* x, double* out);                                                     \
+    void FrontierTimesTwo##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,      \
+                                  const double* x0, const double* x1, double* out0, double* out1);                \
+    std::ptrdiff_t FrontierCholesky##suffix(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit,  \
+                                            double* scratch);                                                     \
+    void FrontierRotate##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,     \
                                 double cosine);
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Sse2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx2)

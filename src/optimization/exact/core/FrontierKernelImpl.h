@@ -167,55 +167,92 @@ inline void SubtractRow(const double* a, Index lda, Index depth, const double* b
         c[q * ldc] = c[q * ldc] - s[q];
 }
 
-}  // namespace
-
-// Four columns at a time: their 4 x 4 triangle in order, then one pass over the rows below.
-void PELMORA_FRONTIER_NAME(FrontierForward)(const double* l, Index ld, Index k, double* x)
+// Four columns at a time: their 4 x 4 triangle in order, then one pass over the rows below; with
+// several right-hand sides, each in turn on the same four columns while they are in the cache.
+template <int Count>
+inline void ForwardSolve(const double* l, Index ld, Index k, double* const* xs)
 {
     auto L = [&](Index r, Index c) { return l[c * ld + r]; };
     Index j = 0;
     for (; j + 4 <= k; j += 4) {
-        const double x0 = x[j] / L(j, j);
-        const double x1 = (x[j + 1] - L(j + 1, j) * x0) / L(j + 1, j + 1);
-        const double x2 = (x[j + 2] - (L(j + 2, j) * x0 + L(j + 2, j + 1) * x1)) / L(j + 2, j + 2);
-        const double x3 =
-            (x[j + 3] - ((L(j + 3, j) * x0 + L(j + 3, j + 1) * x1) + L(j + 3, j + 2) * x2)) / L(j + 3, j + 3);
-        x[j] = x0;
-        x[j + 1] = x1;
-        x[j + 2] = x2;
-        x[j + 3] = x3;
         const Index below = j + 4;
-        SubtractFour(l + j * ld + below, l + (j + 1) * ld + below, l + (j + 2) * ld + below, l + (j + 3) * ld + below,
-                     x0, x1, x2, x3, x + below, k - below);
+        for (int v = 0; v < Count; ++v) {
+            double* x = xs[v];
+            const double x0 = x[j] / L(j, j);
+            const double x1 = (x[j + 1] - L(j + 1, j) * x0) / L(j + 1, j + 1);
+            const double x2 = (x[j + 2] - (L(j + 2, j) * x0 + L(j + 2, j + 1) * x1)) / L(j + 2, j + 2);
+            const double x3 =
+                (x[j + 3] - ((L(j + 3, j) * x0 + L(j + 3, j + 1) * x1) + L(j + 3, j + 2) * x2)) / L(j + 3, j + 3);
+            x[j] = x0;
+            x[j + 1] = x1;
+            x[j + 2] = x2;
+            x[j + 3] = x3;
+            SubtractFour(l + j * ld + below, l + (j + 1) * ld + below, l + (j + 2) * ld + below,
+                         l + (j + 3) * ld + below, x0, x1, x2, x3, x + below, k - below);
+        }
     }
-    for (; j < k; ++j) {
-        x[j] = x[j] / L(j, j);
-        SubtractOne(l + j * ld + j + 1, x[j], x + j + 1, k - j - 1);
-    }
+    for (; j < k; ++j)
+        for (int v = 0; v < Count; ++v) {
+            double* x = xs[v];
+            x[j] = x[j] / L(j, j);
+            SubtractOne(l + j * ld + j + 1, x[j], x + j + 1, k - j - 1);
+        }
 }
 
 // From the last row up, four at a time: the dot products with the rows already solved, then
-// their 4 x 4 triangle in order; the first k mod 4 rows last, one by one.
-void PELMORA_FRONTIER_NAME(FrontierBackward)(const double* l, Index ld, Index k, double* x)
+// their 4 x 4 triangle in order; the first k mod 4 rows last, one by one. Several right-hand
+// sides as in ForwardSolve.
+template <int Count>
+inline void BackwardSolve(const double* l, Index ld, Index k, double* const* xs)
 {
     auto L = [&](Index r, Index c) { return l[c * ld + r]; };
     Index b = k - 4;
     for (; b >= 0; b -= 4) {
         const Index done = b + 4;
-        double d[4];
-        DotFour(l + b * ld + done, l + (b + 1) * ld + done, l + (b + 2) * ld + done, l + (b + 3) * ld + done, x + done,
-                k - done, d);
-        const double x3 = (x[b + 3] - d[3]) / L(b + 3, b + 3);
-        const double x2 = (x[b + 2] - (d[2] + L(b + 3, b + 2) * x3)) / L(b + 2, b + 2);
-        const double x1 = (x[b + 1] - ((d[1] + L(b + 2, b + 1) * x2) + L(b + 3, b + 1) * x3)) / L(b + 1, b + 1);
-        const double x0 = (x[b] - (((d[0] + L(b + 1, b) * x1) + L(b + 2, b) * x2) + L(b + 3, b) * x3)) / L(b, b);
-        x[b] = x0;
-        x[b + 1] = x1;
-        x[b + 2] = x2;
-        x[b + 3] = x3;
+        for (int v = 0; v < Count; ++v) {
+            double* x = xs[v];
+            double d[4];
+            DotFour(l + b * ld + done, l + (b + 1) * ld + done, l + (b + 2) * ld + done, l + (b + 3) * ld + done,
+                    x + done, k - done, d);
+            const double x3 = (x[b + 3] - d[3]) / L(b + 3, b + 3);
+            const double x2 = (x[b + 2] - (d[2] + L(b + 3, b + 2) * x3)) / L(b + 2, b + 2);
+            const double x1 = (x[b + 1] - ((d[1] + L(b + 2, b + 1) * x2) + L(b + 3, b + 1) * x3)) / L(b + 1, b + 1);
+            const double x0 = (x[b] - (((d[0] + L(b + 1, b) * x1) + L(b + 2, b) * x2) + L(b + 3, b) * x3)) / L(b, b);
+            x[b] = x0;
+            x[b + 1] = x1;
+            x[b + 2] = x2;
+            x[b + 3] = x3;
+        }
     }
     for (Index j = b + 3; j >= 0; --j)
-        x[j] = (x[j] - Dot(l + j * ld + j + 1, x + j + 1, k - j - 1)) / L(j, j);
+        for (int v = 0; v < Count; ++v) {
+            double* x = xs[v];
+            x[j] = (x[j] - Dot(l + j * ld + j + 1, x + j + 1, k - j - 1)) / L(j, j);
+        }
+}
+
+}  // namespace
+
+void PELMORA_FRONTIER_NAME(FrontierForward)(const double* l, Index ld, Index k, double* x)
+{
+    ForwardSolve<1>(l, ld, k, &x);
+}
+
+void PELMORA_FRONTIER_NAME(FrontierBackward)(const double* l, Index ld, Index k, double* x)
+{
+    BackwardSolve<1>(l, ld, k, &x);
+}
+
+void PELMORA_FRONTIER_NAME(FrontierForwardTwo)(const double* l, Index ld, Index k, double* x, double* y)
+{
+    double* const xs[2] = {x, y};
+    ForwardSolve<2>(l, ld, k, xs);
+}
+
+void PELMORA_FRONTIER_NAME(FrontierBackwardTwo)(const double* l, Index ld, Index k, double* x, double* y)
+{
+    double* const xs[2] = {x, y};
+    BackwardSolve<2>(l, ld, k, xs);
 }
 
 void PELMORA_FRONTIER_NAME(FrontierTimes)(const double* a, Index ld, Index rows, Index k, const double* x, double* out)
