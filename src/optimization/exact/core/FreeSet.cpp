@@ -31,6 +31,11 @@ const char* const SingularFaceMessage =
 TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
     : FCov(cov), FRho(rho), FN(int32_t(cov.rows())), FPos(std::size_t(FN)), FAt(std::size_t(FN))
 {
+    // Room for every asset at once, left as it comes: the system gives memory to the pages the
+    // walk writes, so the room costs only what the set grows into, and the factor and the
+    // columns are never copied to larger places as it grows.
+    FL.resize(FN, FN);
+    FOrdered.resize(FN, FN);
     for (int32_t i = 0; i < FN; ++i) {
         FPos[std::size_t(i)] = FAt[std::size_t(i)] = i;
         if (cov(i, i) == 0.0)
@@ -164,12 +169,6 @@ void TFreeSet::RefreshTracked()
 void TFreeSet::Join(int32_t asset)
 {
     const Eigen::Index k = Eigen::Index(FFree.size());
-    if (k == FL.rows()) {
-        // Room for more held assets; the frontier rarely holds more than a fraction of them.
-        const Eigen::Index room = std::min<Eigen::Index>(std::max<Eigen::Index>(2 * k, 32), FN);
-        FL.conservativeResize(room, room);
-        FOrdered.conservativeResize(FN, room);
-    }
     Eigen::VectorXd column(k);
     for (Eigen::Index p = 0; p < k; ++p)
         column[p] = FCov(FFree[std::size_t(p)], asset) + FRho;

@@ -89,7 +89,7 @@ private:
 
     // FOrdered = the held assets' columns of the covariances with the asset FAt[p] in place p; the
     // held assets take the first Size() places (in any order), FPos[asset] is the place of an
-    // asset. Columns from Size() on are room to grow.
+    // asset. The columns from Size() on are room to grow, as are the factor's.
     Eigen::MatrixXd FOrdered;
     std::vector<int32_t> FPos, FAt;
     mutable Eigen::MatrixXd FScratch, FScratchOut;
