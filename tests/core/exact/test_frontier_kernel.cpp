@@ -17,10 +17,16 @@ namespace pelmora {
 // The eight-lane body built with the baseline flags (frontier_kernel_wide.cpp).
 void FrontierForwardWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
 void FrontierBackwardWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);
+void FrontierForwardTwoWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);
+void FrontierBackwardTwoWideForTests(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);
 void FrontierTimesWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
                                const double* x, double* out);
 void FrontierTimesTwoWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
                                   const double* x0, const double* x1, double* out0, double* out1);
+std::ptrdiff_t FrontierCholeskyWideForTests(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit,
+                                            double* scratch);
+void FrontierRotateWideForTests(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,
+                                double cosine);
 }  // namespace pelmora
 
 namespace {
@@ -29,14 +35,26 @@ constexpr TFrontierKernel WideForTests = {"wide",
                                           TProcessorFeature::Sse2,
                                           FrontierForwardWideForTests,
                                           FrontierBackwardWideForTests,
+                                          FrontierForwardTwoWideForTests,
+                                          FrontierBackwardTwoWideForTests,
                                           FrontierTimesWideForTests,
-                                          FrontierTimesTwoWideForTests};
+                                          FrontierTimesTwoWideForTests,
+                                          FrontierCholeskyWideForTests,
+                                          FrontierRotateWideForTests};
 
 // Back to the usual choice when a test ends, whatever it forced.
 struct TKernelScope {
     explicit TKernelScope(const TFrontierKernel* kernel) { UseFrontierKernel(kernel); }
     ~TKernelScope() { UseFrontierKernel(nullptr); }
 };
+
+// Every version this processor runs, and the widest body wherever it runs.
+std::vector<const TFrontierKernel*> EveryKernel()
+{
+    std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
+    kernels.push_back(&WideForTests);
+    return kernels;
+}
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 {
@@ -63,10 +81,7 @@ std::vector<double> Numbers(const TExactFrontier& f)
 
 TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
 {
-    // Every version this processor runs, and the widest body wherever it runs.
-    std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
-    ASSERT_FALSE(kernels.empty());
-    kernels.push_back(&WideForTests);
+    const std::vector<const TFrontierKernel*> kernels = EveryKernel();
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     // Sizes around the blocks of four and the eight partial sums, in a matrix with room to spare.
@@ -105,15 +120,102 @@ TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
                 EXPECT_NEAR(lf, x[std::size_t(i)], 1e-12) << kernel->Name;
                 EXPECT_NEAR(ltb, x[std::size_t(i)], 1e-12) << kernel->Name;
             }
-            // The product with two vectors is the product with each.
+            // The solves and the product with two vectors are those with each.
+            std::vector<double> forward0 = x, forward1 = y, backward0 = x, backward1 = y;
+            kernel->ForwardTwo(l.data(), ld, k, forward0.data(), forward1.data());
+            kernel->BackwardTwo(l.data(), ld, k, backward0.data(), backward1.data());
+            EXPECT_TRUE(SameBits(forward, forward0)) << kernel->Name;
+            EXPECT_TRUE(SameBits(backward, backward0)) << kernel->Name;
+            std::vector<double> forwardY = y, backwardY = y;
+            kernel->Forward(l.data(), ld, k, forwardY.data());
+            kernel->Backward(l.data(), ld, k, backwardY.data());
+            EXPECT_TRUE(SameBits(forwardY, forward1)) << kernel->Name;
+            EXPECT_TRUE(SameBits(backwardY, backward1)) << kernel->Name;
             EXPECT_TRUE(SameBits(once, two0)) << kernel->Name;
+            // A plane rotation as a leaving asset's factor takes one: from and x come back from its
+            // results.
+            std::vector<double> to(count), rotated = y;
+            const double cosine = 1.25, sine = 0.75;
+            kernel->Rotate(x.data(), to.data(), rotated.data(), k, sine, cosine);
+            for (std::ptrdiff_t i = 0; i < k; ++i) {
+                const std::size_t u = std::size_t(i);
+                EXPECT_NEAR(to[u] * cosine - sine * y[u], x[u], 1e-14) << kernel->Name;
+                EXPECT_NEAR((rotated[u] + sine * to[u]) / cosine, y[u], 1e-14) << kernel->Name;
+            }
             std::vector<double> all = forward;
-            for (const auto* part : {&backward, &once, &two0, &two1})
+            for (const auto* part : {&backward, &once, &two0, &two1, &to, &rotated})
                 all.insert(all.end(), part->begin(), part->end());
             results.push_back(std::move(all));
         }
         for (std::size_t v = 1; v < results.size(); ++v)
             EXPECT_TRUE(SameBits(results[0], results[v])) << kernels[v]->Name << " differs from " << kernels[0]->Name;
+    }
+}
+
+TEST(FrontierKernel, EveryVersionFactorsAlike)
+{
+    const std::vector<const TFrontierKernel*> kernels = EveryKernel();
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    // Sizes around the tiles of rows (4, 8, 16), the groups of four columns and the blocks of 32.
+    for (std::ptrdiff_t n : {1, 3, 4, 7, 16, 31, 32, 33, 37, 64, 70, 131}) {
+        SCOPED_TRACE("size " + std::to_string(n));
+        const std::size_t count = std::size_t(n);
+        const std::ptrdiff_t ld = n + 5;
+        // A covariance matrix of 2 n observations of n returns with a common part.
+        std::vector<double> returns(2 * count * count);
+        for (double& r : returns)
+            r = uniform(random);
+        std::vector<double> s(std::size_t(ld) * count, 7.0), limit(count, 0.0);
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t j = 0; j < count; ++j) {
+                double sum = 0.0;
+                for (std::size_t t = 0; t < 2 * count; ++t)
+                    sum += returns[t * count + i] * returns[t * count + j];
+                s[j * std::size_t(ld) + i] = sum / double(2 * count) + 0.5;
+            }
+        std::vector<std::vector<double>> factors;
+        for (const TFrontierKernel* kernel : kernels) {
+            std::vector<double> l = s, scratch(std::size_t(FrontierCholeskyScratch(n)), -1.0);
+            ASSERT_EQ(kernel->Cholesky(l.data(), ld, n, limit.data(), scratch.data()), n) << kernel->Name;
+            // L L' = S on the lower triangle, to rounding.
+            for (std::ptrdiff_t i = 0; i < n; ++i)
+                for (std::ptrdiff_t j = 0; j <= i; ++j) {
+                    double sum = 0.0;
+                    for (std::ptrdiff_t p = 0; p <= j; ++p)
+                        sum += l[std::size_t(p * ld + i)] * l[std::size_t(p * ld + j)];
+                    ASSERT_NEAR(sum, s[std::size_t(j * ld + i)], 1e-12) << kernel->Name << " at " << i << ", " << j;
+                }
+            std::vector<double> lower;
+            for (std::ptrdiff_t j = 0; j < n; ++j)
+                lower.insert(lower.end(), l.begin() + j * ld + j, l.begin() + j * ld + n);
+            factors.push_back(std::move(lower));
+        }
+        for (std::size_t v = 1; v < factors.size(); ++v)
+            EXPECT_TRUE(SameBits(factors[0], factors[v])) << kernels[v]->Name << " differs from " << kernels[0]->Name;
+
+        // An asset that is a combination of two before it (its pivot is rounding only), and then a
+        // variance lowered below what its covariances allow: the first such column is named.
+        if (n >= 6) {
+            const std::ptrdiff_t at = n - 2;
+            std::vector<double> singular = s;
+            for (std::ptrdiff_t i = 0; i < n; ++i) {
+                const double v = 0.5 * s[std::size_t(i * ld + 1)] - 2.0 * s[std::size_t(i * ld + 4)];
+                singular[std::size_t(at * ld + i)] = singular[std::size_t(i * ld + at)] = v;
+            }
+            singular[std::size_t(at * ld + at)] =
+                0.25 * s[std::size_t(ld + 1)] - 2.0 * s[std::size_t(4 * ld + 1)] + 4.0 * s[std::size_t(4 * ld + 4)];
+            std::vector<double> shrunk = s;
+            shrunk[std::size_t(5 * ld + 5)] = 0.01;
+            for (const TFrontierKernel* kernel : kernels) {
+                std::vector<double> l = singular, limits(count), scratch(std::size_t(FrontierCholeskyScratch(n)));
+                for (std::ptrdiff_t j = 0; j < n; ++j)
+                    limits[std::size_t(j)] = 1e-10 * s[std::size_t(j * ld + j)];
+                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, limits.data(), scratch.data()), at) << kernel->Name;
+                l = shrunk;
+                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, limits.data(), scratch.data()), 5) << kernel->Name;
+            }
+        }
     }
 }
 
@@ -127,8 +229,7 @@ TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
         limits.Group[i] = i < 50 ? 0 : -1;
     }
     for (const TWeightLimits& within : {UnlimitedWeights(150), limits}) {
-        std::vector<const TFrontierKernel*> kernels = RunnableFrontierKernels();
-        kernels.push_back(&WideForTests);
+        const std::vector<const TFrontierKernel*> kernels = EveryKernel();
         std::vector<std::vector<double>> results;
         for (const TFrontierKernel* kernel : kernels) {
             TKernelScope scope(kernel);

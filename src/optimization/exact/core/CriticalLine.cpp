@@ -319,11 +319,9 @@ void TCriticalLine::TrackedFace()
 
     // With the asset without variance held, the least-variance portfolio of the face is that
     // asset alone, exactly (see SolveFace); its covariances are all 0.
-    const std::vector<int32_t>& free = FSet.Assets();
-    const auto riskless = std::find_if(free.begin(), free.end(), [&](int32_t a) { return FCov(a, a) == 0.0; });
-    if (riskless != free.end()) {
+    if (const int32_t riskless = FSet.RisklessPosition(); riskless >= 0) {
         FAlpha.setZero();
-        FAlpha[riskless - free.begin()] = 1.0;
+        FAlpha[riskless] = 1.0;
         FGamma(0, 0) = 0.0;
         FOutside.col(0).setZero();
     }

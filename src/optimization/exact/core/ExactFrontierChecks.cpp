@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "model/NumberFormat.h"
+#include "optimization/exact/core/FrontierKernel.h"
 
 namespace pelmora {
 
@@ -20,17 +21,17 @@ std::string NotANumber(double value) { return std::isnan(value) ? "is not a numb
 // pivot: -1 no failure, else the index and negative = true when the pivot is clearly below zero.
 int32_t FirstFailingPivot(const Eigen::MatrixXd& a, bool& negative)
 {
-    const Eigen::LLT<Eigen::MatrixXd> llt(a);
-    if (llt.info() == Eigen::Success) {
-        const Eigen::MatrixXd& l = llt.matrixLLT();
-        bool fine = true;
-        for (Eigen::Index j = 0; j < a.rows() && fine; ++j)
-            fine = l(j, j) * l(j, j) > SingularPivot * a(j, j);
-        if (fine)
-            return -1;
-    }
-    // The slow path only runs for a matrix that is about to be refused, to name the asset.
+    // The factorisation of the free-set kernels, several times as fast as a general one at a
+    // thousand assets; all it has to show is that every pivot is well above 0.
     const Eigen::Index n = a.rows();
+    Eigen::MatrixXd factor = a;
+    std::vector<double> limit(static_cast<std::size_t>(n)),
+        scratch(static_cast<std::size_t>(FrontierCholeskyScratch(n)));
+    for (Eigen::Index j = 0; j < n; ++j)
+        limit[std::size_t(j)] = SingularPivot * a(j, j);
+    if (FrontierKernel().Cholesky(factor.data(), factor.outerStride(), n, limit.data(), scratch.data()) == n)
+        return -1;
+    // The slow path only runs for a matrix that is about to be refused, to name the asset.
     Eigen::MatrixXd l = Eigen::MatrixXd::Zero(n, n);
     for (Eigen::Index j = 0; j < n; ++j) {
         Eigen::VectorXd v = a.col(j).tail(n - j);

@@ -29,18 +29,36 @@ const char* const SingularFaceMessage =
 }  // namespace
 
 TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
-    : FCov(cov), FRho(rho), FN(int32_t(cov.rows())), FOrdered(cov), FPos(std::size_t(FN)), FAt(std::size_t(FN))
+    : FCov(cov), FRho(rho), FN(int32_t(cov.rows())), FPos(std::size_t(FN)), FAt(std::size_t(FN))
 {
-    for (int32_t i = 0; i < FN; ++i)
+    // Room for every asset at once, left as it comes: the system gives memory to the pages the
+    // walk writes, so the room costs only what the set grows into, and the factor and the
+    // columns are never copied to larger places as it grows.
+    FL.resize(FN, FN);
+    FOrdered.resize(FN, FN);
+    for (int32_t i = 0; i < FN; ++i) {
         FPos[std::size_t(i)] = FAt[std::size_t(i)] = i;
+        if (cov(i, i) == 0.0)
+            FRiskless = i;
+    }
+}
+
+int32_t TFreeSet::RisklessPosition() const
+{
+    if (FRiskless < 0 || !Holds(FRiskless))
+        return -1;
+    return int32_t(std::find(FFree.begin(), FFree.end(), FRiskless) - FFree.begin());
 }
 
 void TFreeSet::Swap(int32_t a, int32_t b)
 {
     if (a == b)
         return;
-    FOrdered.row(a).swap(FOrdered.row(b));
-    FOrdered.col(a).swap(FOrdered.col(b));
+    // Only the held assets' columns are kept; a place beyond them has no column to swap.
+    const Eigen::Index held = Eigen::Index(FFree.size());
+    FOrdered.leftCols(held).row(a).swap(FOrdered.leftCols(held).row(b));
+    if (a < held && b < held)
+        FOrdered.col(a).swap(FOrdered.col(b));
     std::swap(FAt[std::size_t(a)], FAt[std::size_t(b)]);
     FPos[std::size_t(FAt[std::size_t(a)])] = a;
     FPos[std::size_t(FAt[std::size_t(b)])] = b;
@@ -50,7 +68,12 @@ void TFreeSet::Solve(Eigen::Ref<Eigen::MatrixXd> x) const
 {
     const TFrontierKernel& kernel = FrontierKernel();
     const Eigen::Index k = Eigen::Index(FFree.size());
-    for (Eigen::Index c = 0; c < x.cols(); ++c) {
+    Eigen::Index c = 0;
+    for (; c + 2 <= x.cols(); c += 2) {
+        kernel.ForwardTwo(FL.data(), FL.outerStride(), k, x.col(c).data(), x.col(c + 1).data());
+        kernel.BackwardTwo(FL.data(), FL.outerStride(), k, x.col(c).data(), x.col(c + 1).data());
+    }
+    for (; c < x.cols(); ++c) {
         kernel.Forward(FL.data(), FL.outerStride(), k, x.col(c).data());
         kernel.Backward(FL.data(), FL.outerStride(), k, x.col(c).data());
     }
@@ -146,17 +169,14 @@ void TFreeSet::RefreshTracked()
 void TFreeSet::Join(int32_t asset)
 {
     const Eigen::Index k = Eigen::Index(FFree.size());
-    if (k == FL.rows()) {
-        // Room for more held assets; the frontier rarely holds more than a fraction of them.
-        const Eigen::Index room = std::min<Eigen::Index>(std::max<Eigen::Index>(2 * k, 32), FN);
-        FL.conservativeResize(room, room);
-    }
     Eigen::VectorXd column(k);
     for (Eigen::Index p = 0; p < k; ++p)
         column[p] = FCov(FFree[std::size_t(p)], asset) + FRho;
     const Eigen::VectorXd joining = column;
     Swap(FPos[std::size_t(asset)], int32_t(k));
     FFree.push_back(asset);
+    for (Eigen::Index r = 0; r < FN; ++r)
+        FOrdered(r, k) = FCov(FAt[std::size_t(r)], asset);
 
     // The new last row of the factor: L l = column, then the pivot what is left of the diagonal.
     FrontierKernel().Forward(FL.data(), FL.outerStride(), k, column.data());
@@ -213,25 +233,22 @@ void TFreeSet::Leave(int32_t position)
 
     // Without row and column p the factor has a spike below the diagonal: the rows after p keep
     // their entries in column p. Those entries x are folded into the trailing block, whose
-    // product then gains x x' (a rank-one update by plane rotations).
+    // product then gains x x' (a rank-one update by plane rotations). The trailing block moves up
+    // and left by one place as it is rotated, column by column: column p + 1 + c is read in full
+    // before column p + c, its new place, is written, and the first column p is x.
     Eigen::VectorXd x = FL.col(p).segment(p + 1, m);
     for (Eigen::Index c = 0; c < p; ++c)
         for (Eigen::Index r = p; r < k - 1; ++r)
             FL(r, c) = FL(r + 1, c);
-    for (Eigen::Index c = 0; c < m; ++c)
-        for (Eigen::Index r = c; r < m; ++r)
-            FL(p + r, p + c) = FL(p + 1 + r, p + 1 + c);
     for (Eigen::Index c = 0; c < m; ++c) {
-        const double diagonal = FL(p + c, p + c);
+        const double* from = &FL(p + 1, p + 1 + c);
+        double* to = &FL(p, p + c);
+        const double diagonal = from[c];
         const double r = std::hypot(diagonal, x[c]);
         const double cosine = r / diagonal;
         const double sine = x[c] / diagonal;
-        FL(p + c, p + c) = r;
-        for (Eigen::Index row = c + 1; row < m; ++row) {
-            const double v = (FL(p + row, p + c) + sine * x[row]) / cosine;
-            x[row] = cosine * x[row] - sine * v;
-            FL(p + row, p + c) = v;
-        }
+        to[c] = r;
+        FrontierKernel().Rotate(from + c + 1, to + c + 1, x.data() + c + 1, m - c - 1, sine, cosine);
     }
 
     const int32_t asset = FFree[std::size_t(p)];

@@ -8,10 +8,10 @@
 // max(128, F) changes (so that its O(F^3) cost is O(F^2) a change on average) or when the walk
 // sees the rounding errors of the updates grow.
 //
-// The prices of leaving an asset out need S(B, F) x for the assets B outside the set. A copy of
-// the covariance matrix is kept with the held assets' rows and columns moved to the front (one
-// swap of a row and a column, O(n), when an asset joins or leaves), so that S(B, F) is one
-// contiguous block and the product one pass over (n - F) x F numbers.
+// The prices of leaving an asset out need S(B, F) x for the assets B outside the set. The held
+// assets' columns of the covariance matrix are kept with the held assets' rows moved to the
+// front (a swap of two rows and a column copied in, O(n), when an asset joins or leaves), so that
+// S(B, F) is one contiguous block and the product one pass over (n - F) x F numbers.
 //
 // The walk without limits needs nothing but K^-1 1, K^-1 mu_F and their products with S(B, F)
 // (see Track): kept up to date by rank-one terms, they cost two triangular solves and one
@@ -42,6 +42,8 @@ public:
     const std::vector<int32_t>& Assets() const { return FFree; }
     int32_t Size() const { return int32_t(FFree.size()); }
     bool Holds(int32_t asset) const { return FPos[std::size_t(asset)] < Size(); }
+    // The position of the held asset without variance, -1 when none is held.
+    int32_t RisklessPosition() const;
 
     void Join(int32_t asset);
     void Leave(int32_t position);
@@ -79,13 +81,15 @@ private:
     const Eigen::MatrixXd& FCov;
     const double FRho;
     const int32_t FN;
+    int32_t FRiskless = -1;  // the asset without variance, -1 for none
 
     std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
     Eigen::MatrixXd FL;          // top-left k x k: lower Cholesky factor of S_FF + rho 11'
     int32_t FUpdates = 0;        // joins and leaves since the last full factorisation
 
-    // FOrdered = the covariances with the asset FAt[p] in place p; the held assets take the first
-    // Size() places (in any order), FPos[asset] is the place of an asset.
+    // FOrdered = the held assets' columns of the covariances with the asset FAt[p] in place p; the
+    // held assets take the first Size() places (in any order), FPos[asset] is the place of an
+    // asset. The columns from Size() on are room to grow, as are the factor's.
     Eigen::MatrixXd FOrdered;
     std::vector<int32_t> FPos, FAt;
     mutable Eigen::MatrixXd FScratch, FScratchOut;
