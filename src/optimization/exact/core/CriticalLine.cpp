@@ -861,6 +861,22 @@ bool TCriticalLine::OptimalAt(double lambda) const
 {
     if (!(lambda <= FCheckableLambda))
         return true;
+    // The face's own conditions (each free weight and each free group's sum within its limits, each
+    // price and multiplier of the right sign) are the optimality conditions with one choice of
+    // multipliers: where they hold and the weights add up to 1, the portfolio is optimal, and the
+    // linear programme is needed only where they do not.
+    const std::vector<int32_t>& free = FSet.Assets();
+    double total = 0.0;
+    for (int32_t j = 0; j < FN; ++j)
+        if (FSide[std::size_t(j)] != Free)
+            total += Value(j);
+    for (std::size_t p = 0; p < free.size(); ++p)
+        total += FAlpha[Eigen::Index(p)] + lambda * FBeta[Eigen::Index(p)];
+    if (std::abs(total - 1.0) > WeightAtZero)
+        return false;
+    if (HoldsAt(lambda))
+        return true;
+
     Eigen::VectorXd w, sw;
     FacePortfolio(lambda, -1, 0, w, sw);
     const std::size_t groups = FGroupLower.size();
@@ -868,15 +884,9 @@ bool TCriticalLine::OptimalAt(double lambda) const
     for (int32_t j = 0; j < FN; ++j)
         if (const int32_t g = FGroupOf[std::size_t(j)]; g >= 0)
             groupSum[std::size_t(g)] += w[j];
-    if (std::abs(w.sum() - 1.0) > WeightAtZero)
-        return false;
     for (std::size_t g = 0; g < groups; ++g)
         if (groupSum[g] < FGroupLower[g] - WeightAtZero || groupSum[g] > FGroupUpper[g] + WeightAtZero)
             return false;
-    // The face's own conditions are the optimality conditions with one choice of multipliers: where
-    // they hold, so does optimality, and the linear programme is needed only where they do not.
-    if (HoldsAt(lambda))
-        return true;
 
     const Eigen::VectorXd gradient = sw - lambda * FMeans;
     double scale = 0.0;
