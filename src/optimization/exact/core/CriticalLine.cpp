@@ -183,8 +183,8 @@ void TCriticalLine::SetGroupSide(int32_t group, int8_t side)
     now = side;
 }
 
-// The face's weights and multipliers: with K = S_FF + rho 11' (the shift changes nothing while
-// 1'w_F is fixed, and keeps K positive definite when an asset without variance is free),
+// The face's weights and multipliers within limits (without them, see TrackedFace): with K = S_FF + rho 11' (the shift
+// changes nothing while 1'w_F is fixed, and keeps K positive definite when an asset without variance is free),
 //     K x = f + rho s 1 + E gamma,   E'x = r,   s = 1'x,
 // solved through Y = K^-1 E and the small matrix M = E'Y for two right-hand sides at once: the
 // part that does not move with lambda (f = -S_FB w_B) and the part that does (f = mu_F). One step
@@ -282,18 +282,6 @@ double TCriticalLine::SolveFace()
     FAlpha = x.col(0);
     FBeta = x.col(1);
     FGamma = gamma;
-
-    // With the asset without variance held, the least-variance portfolio of the face is that
-    // asset alone, exactly: rounding must not leave traces of the others, for each trace would
-    // be a turning point of its own on the way to lambda = 0.
-    if (!FLimited) {
-        const auto riskless = std::find_if(free.begin(), free.end(), [&](int32_t a) { return FCov(a, a) == 0.0; });
-        if (riskless != free.end()) {
-            FAlpha.setZero();
-            FAlpha[riskless - free.begin()] = 1.0;
-            FGamma(0, 0) = 0.0;
-        }
-    }
     return drift;
 }
 
@@ -318,7 +306,8 @@ void TCriticalLine::TrackedFace()
     FOutside.col(1) = products.col(1) - products.col(0) * (tm / t1);
 
     // With the asset without variance held, the least-variance portfolio of the face is that
-    // asset alone, exactly (see SolveFace); its covariances are all 0.
+    // asset alone, exactly: rounding must not leave traces of the others, for each trace would be a
+    // turning point of its own on the way to lambda = 0. Its covariances are all 0.
     if (const int32_t riskless = FSet.RisklessPosition(); riskless >= 0) {
         FAlpha.setZero();
         FAlpha[riskless] = 1.0;
