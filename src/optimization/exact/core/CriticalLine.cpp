@@ -183,8 +183,9 @@ void TCriticalLine::SetGroupSide(int32_t group, int8_t side)
     now = side;
 }
 
-// The face's weights and multipliers within limits (without them, see TrackedFace): with K = S_FF + rho 11' (the shift
-// changes nothing while 1'w_F is fixed, and keeps K positive definite when an asset without variance is free),
+// The face's weights and multipliers within limits (without them, see TrackedFace): with
+// K = S_FF + rho 11' (the shift changes nothing while 1'w_F is fixed, and keeps K positive
+// definite when an asset without variance is free),
 //     K x = f + rho s 1 + E gamma,   E'x = r,   s = 1'x,
 // solved through Y = K^-1 E and the small matrix M = E'Y for two right-hand sides at once: the
 // part that does not move with lambda (f = -S_FB w_B) and the part that does (f = mu_F). One step
