@@ -1,7 +1,8 @@
 // pelmora-cli backtest FILE [--sheet NAME] [--estimate FROM..TO] [--test FROM..TO]
 // [--rebalance none|monthly|quarterly|yearly] [--window rolling:YEARS|expanding] [--risk-free R]
-// [--days D]: imports one worksheet as "Load prices from XLS file" does, computes the exact
-// portfolios from the estimation window, holds or rebalances them through the test window and
+// [--days D] [--constraints LIMITS.csv] [--max-weight PCT] [--min-weight PCT]: imports one worksheet
+// as "Load prices from XLS file" does, computes the exact portfolios (within the weight limits) from
+// the estimation window, holds or rebalances them through the test window and
 // prints how each fared as one JSON document.
 #include <cmath>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/Json.h"
 #include "cli/SheetImport.h"
+#include "cli/WeightLimitOptions.h"
 #include "import/core/TextDates.h"
 #include "model/AssetGroup.h"
 #include "model/CalendarDays.h"
@@ -22,9 +24,11 @@ namespace pelmora::cli {
 
 namespace {
 
-const char* const BacktestUsage =
-    "backtest FILE [--sheet NAME] [--estimate FROM..TO] [--test FROM..TO] [--rebalance "
-    "none|monthly|quarterly|yearly] [--window rolling:YEARS|expanding] [--risk-free R] [--days D]";
+const std::string BacktestUsage =
+    std::string(
+        "backtest FILE [--sheet NAME] [--estimate FROM..TO] [--test FROM..TO] [--rebalance "
+        "none|monthly|quarterly|yearly] [--window rolling:YEARS|expanding] [--risk-free R] [--days D] ") +
+    WeightLimitUsage;
 
 struct TDateRange {
     double From = 0.0;
@@ -71,7 +75,7 @@ void ParseWindow(const std::string& text, TBacktestSettings& settings)
                     text + "\"");
 }
 
-std::string BacktestJson(const TBacktestResult& result)
+std::string BacktestJson(const TBacktestResult& result, const TWeightLimits& limits)
 {
     TJsonWriter json;
     json.BeginObject();
@@ -79,6 +83,8 @@ std::string BacktestJson(const TBacktestResult& result)
     for (const std::string& name : result.Names)
         json.String(name);
     json.EndArray();
+    if (!limits.Unlimited())
+        WriteWeightLimitsJson(json, limits, result.Names);
     json.Key("portfolios").BeginArray();
     for (const TBacktestPortfolio& p : result.Portfolios) {
         json.BeginObject();
@@ -125,9 +131,12 @@ int RunBacktestCommand(const std::vector<std::string>& args)
     std::optional<TDateRange> estimate;
     std::optional<TDateRange> test;
     TBacktestSettings settings;
+    TWeightLimitOptions limitOptions;
     try {
-        const TCliArguments parsed(
-            args, {{"sheet"}, {"estimate"}, {"test"}, {"rebalance"}, {"window"}, {"risk-free"}, {"days"}}, 1, 1);
+        std::vector<TOptionSpec> options{{"sheet"},  {"estimate"},  {"test"}, {"rebalance"},
+                                         {"window"}, {"risk-free"}, {"days"}};
+        options.insert(options.end(), WeightLimitOptionSpecs.begin(), WeightLimitOptionSpecs.end());
+        const TCliArguments parsed(args, options, 1, 1);
         file = parsed.Positional().front();
         sheetOption = parsed.Value("sheet");
         if (const auto text = parsed.Value("estimate"))
@@ -143,6 +152,7 @@ int RunBacktestCommand(const std::vector<std::string>& args)
         if (const auto text = parsed.Value("window"))
             ParseWindow(*text, settings);
         ReadRateOptions(parsed, settings.Parameters);
+        limitOptions = ReadWeightLimitOptions(parsed);
     } catch (const ECliUsage& e) {
         return ReportUsageError(BacktestUsage, e.what());
     }
@@ -150,6 +160,8 @@ int RunBacktestCommand(const std::vector<std::string>& args)
     TAssetGroup group;
     std::string sheet;
     if (const std::optional<std::string> problem = ImportWorksheet(file, sheetOption, group, sheet))
+        return ReportFailure(*problem);
+    if (const std::optional<std::string> problem = ReadWeightLimits(limitOptions, group, settings.Limits))
         return ReportFailure(*problem);
     const TBacktestData data = BacktestDataFrom(group);
     group.Clear();
@@ -183,14 +195,15 @@ int RunBacktestCommand(const std::vector<std::string>& args)
     const TBacktestResult result = RunBacktest(data, settings);
     if (!result.Ok())
         return ReportFailure(result.Error);
-    std::cout << BacktestJson(result) << '\n';
+    std::cout << BacktestJson(result, settings.Limits) << '\n';
     std::cout.flush();
     return std::cout ? ExitOk : ExitFailure;
 }
 
 const TCommandRegistration registration(
-    "backtest", {BacktestUsage,
-                 "Imports one worksheet as \"stats\" does and tests the exact portfolios out of sample: the\n"
+    "backtest",
+    {BacktestUsage,
+     std::string("Imports one worksheet as \"stats\" does and tests the exact portfolios out of sample: the\n"
                  "      maximum-Sharpe and minimum-variance portfolios of the estimation window and equal\n"
                  "      weights are bought at the close of the last date before the test window (value 1) and\n"
                  "      held through it; with --rebalance they are computed again at the last date in the\n"
@@ -199,14 +212,18 @@ const TCommandRegistration registration(
                  "      estimation window's start (expanding). A missing price counts as a return of 0.\n"
                  "      Dates are ISO (2015-01-01..2019-12-31, both days included); without them the first\n"
                  "      two thirds of the dates estimate and the last third tests. --risk-free is the annual\n"
-                 "      rate in percent and --days the periods per year (defaults 0 and 360). Prints JSON:\n"
-                 "      assets; portfolios (name max-sharpe, min-variance or equal-weight; annualReturn,\n"
-                 "      compound; annualVolatility; sharpe and inSampleSharpe, annualised; maxDrawdown with\n"
-                 "      maxDrawdownFrom and maxDrawdownTo; turnover, one per rebalancing; rebalances with date\n"
-                 "      and weights, the purchase first; values from 1); dates, the purchase date first; and\n"
-                 "      notes, one sentence for each date a portfolio could not be computed. Data a backtest\n"
-                 "      cannot run on prints one line on stderr and exits with 2.",
-                 RunBacktestCommand});
+                 "      rate in percent and --days the periods per year (defaults 0 and 360). The exact\n"
+                 "      portfolios keep to the weight limits at every date.\n") +
+         WeightLimitHelp +
+         "      Prints JSON: assets; with limits, constraints (assets with name, min, max and group,\n"
+         "      groups with name, min and max, as fractions); portfolios (name max-sharpe, min-variance or\n"
+         "      equal-weight; annualReturn, compound; annualVolatility; sharpe and inSampleSharpe,\n"
+         "      annualised; maxDrawdown with maxDrawdownFrom and maxDrawdownTo; turnover, one per\n"
+         "      rebalancing; rebalances with date and weights, the purchase first; values from 1);\n"
+         "      dates, the purchase date first; and notes, one sentence for each date a portfolio\n"
+         "      could not be computed. Data a backtest cannot run on prints one line on stderr and\n"
+         "      exits with 2.",
+     RunBacktestCommand});
 
 }  // namespace
 

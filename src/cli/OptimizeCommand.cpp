@@ -25,36 +25,6 @@ namespace {
 const std::string OptimizeUsage =
     std::string("optimize FILE [--sheet NAME] [--risk-free R] [--days D] [--common-period] ") + WeightLimitUsage;
 
-void WriteConstraints(TJsonWriter& json, const TWeightLimits& limits, const std::vector<std::string>& names)
-{
-    const TNamedWeightLimits named = NamedWeightLimits(limits, names);
-    json.Key("constraints").BeginObject();
-    json.Key("assets").BeginArray();
-    for (const TNamedWeightLimit& asset : named.Assets) {
-        json.BeginObject();
-        json.Key("name").String(asset.Name);
-        json.Key("min").Number(asset.Min);
-        json.Key("max").Number(asset.Max);
-        json.Key("group");
-        if (asset.Group.empty())
-            json.Null();
-        else
-            json.String(asset.Group);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("groups").BeginArray();
-    for (const TWeightGroup& group : named.Groups) {
-        json.BeginObject();
-        json.Key("name").String(group.Name);
-        json.Key("min").Number(group.Min);
-        json.Key("max").Number(group.Max);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-}
-
 void WritePortfolio(TJsonWriter& json, const TExactPortfolio& portfolio)
 {
     json.Key("return").Number(portfolio.Return);
@@ -97,7 +67,7 @@ std::string OptimizeJson(const TAssetGroup& group, const TExactFrontier& frontie
             json.String(note);
         json.EndArray();
     }
-    WriteConstraints(json, limits, names);
+    WriteWeightLimitsJson(json, limits, names);
     json.EndObject();
     return json.Text();
 }

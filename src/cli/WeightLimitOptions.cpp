@@ -78,4 +78,34 @@ std::optional<std::string> ReadWeightLimits(const TWeightLimitOptions& options, 
     return ReadWeightLimits(options, names, limits);
 }
 
+void WriteWeightLimitsJson(TJsonWriter& json, const TWeightLimits& limits, const std::vector<std::string>& names)
+{
+    const TNamedWeightLimits named = NamedWeightLimits(limits, names);
+    json.Key("constraints").BeginObject();
+    json.Key("assets").BeginArray();
+    for (const TNamedWeightLimit& asset : named.Assets) {
+        json.BeginObject();
+        json.Key("name").String(asset.Name);
+        json.Key("min").Number(asset.Min);
+        json.Key("max").Number(asset.Max);
+        json.Key("group");
+        if (asset.Group.empty())
+            json.Null();
+        else
+            json.String(asset.Group);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("groups").BeginArray();
+    for (const TWeightGroup& group : named.Groups) {
+        json.BeginObject();
+        json.Key("name").String(group.Name);
+        json.Key("min").Number(group.Min);
+        json.Key("max").Number(group.Max);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
 }  // namespace pelmora::cli

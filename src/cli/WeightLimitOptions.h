@@ -1,11 +1,12 @@
 #pragma once
 // The weight-limit options of the commands that compute an exact frontier ("optimize",
-// "frontier"): --constraints LIMITS.csv, --max-weight PCT and --min-weight PCT.
+// "frontier", "backtest"): --constraints LIMITS.csv, --max-weight PCT and --min-weight PCT.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliArguments.h"
+#include "cli/Json.h"
 #include "model/AssetGroup.h"
 #include "optimization/exact/core/WeightLimits.h"
 
@@ -34,5 +35,9 @@ std::optional<std::string> ReadWeightLimits(const TWeightLimitOptions& options, 
 // The same for the assets of the group.
 std::optional<std::string> ReadWeightLimits(const TWeightLimitOptions& options, const TAssetGroup& group,
                                             TWeightLimits& limits);
+
+// "constraints": {"assets": [{"name", "min", "max", "group"}...], "groups": [{"name", "min",
+// "max"}...]}, as fractions, for the JSON documents of the commands.
+void WriteWeightLimitsJson(TJsonWriter& json, const TWeightLimits& limits, const std::vector<std::string>& names);
 
 }  // namespace pelmora::cli

@@ -156,4 +156,42 @@ TEST(CliBacktest, ErrorsGoToStandardError)
         EXPECT_NE(run.Err.find("Usage: pelmora-cli backtest FILE"), std::string::npos) << run.Err;
     }
 }
+TEST(CliBacktest, WeightLimitsHoldAtEveryRebalancing)
+{
+    // At most 40 % per asset: the exact portfolios keep to it at every date, and the document says
+    // which limits were used. Limits no portfolio can meet are an error with their sentence.
+    const TCliRun run = RunCli({"backtest", Prices, "--estimate", "2021-01-04..2021-02-10", "--test",
+                                "2021-02-11..2021-03-31", "--rebalance", "monthly", "--max-weight", "40"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::string& j = run.Out;
+    EXPECT_NE(j.find("\"constraints\":{\"assets\":[{\"name\":\"A\",\"min\":0,\"max\":0.40000000000000002,"
+                     "\"group\":null}"),
+              std::string::npos);
+    for (const char* name : {"max-sharpe", "min-variance"}) {
+        SCOPED_TRACE(name);
+        const std::size_t at = j.find(std::string("{\"name\":\"") + name + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = j.find("\"values\"", at);
+        int rebalances = 0;
+        for (std::size_t w = j.find("\"weights\"", at); w < end; w = j.find("\"weights\"", w + 1)) {
+            const std::vector<double> weights = ArrayAfter(j, "\"weights\"", w);
+            ASSERT_EQ(weights.size(), 3u);
+            double sum = 0.0;
+            for (const double v : weights) {
+                EXPECT_LE(v, 0.4 + 1e-12);
+                sum += v;
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-12);
+            ++rebalances;
+        }
+        EXPECT_EQ(rebalances, 2);
+    }
+    EXPECT_EQ(RunCli({"backtest", Prices}).Out.find("\"constraints\""), std::string::npos);
+
+    const TCliRun tight = RunCli({"backtest", Prices, "--max-weight", "30"});
+    EXPECT_EQ(tight.Exit, 2);
+    EXPECT_TRUE(tight.Out.empty());
+    EXPECT_EQ(tight.Err, "The upper limits add up to 90 %: no portfolio can meet them, as a portfolio holds 100 %.\n");
+}
+
 #endif
