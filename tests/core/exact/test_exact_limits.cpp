@@ -433,6 +433,12 @@ TEST(ExactLimits, DISABLED_ScanOfCorners)
         {"twins", 72, TwinsProblem},
         {"round numbers", 600, [](uint64_t seed) { return RoundNumberProblem(seed + 9000); }},
         {"mixed", 400, [](uint64_t seed) { return MixedProblem(seed + 77000); }},
+        {"an asset without risk, 25 % per asset, five groups", 200,
+         [](uint64_t seed) {
+             const std::size_t n = std::size_t(12 + 8 * (seed % 3));
+             return TRoundProblem{pelmora::test::RandomProblem(n, seed + 5000, 1 + seed % 2, seed % 4 >= 2, 1),
+                                  FiveGroups(n, 0.25)};
+         }},
     };
     for (const TKind& kind : kinds) {
         int runs = 0, wrong = 0;
