@@ -63,12 +63,7 @@ private:
     TTempFolder FFolder;
     std::unique_ptr<TfrmMain> FWindow;
 
-    TfrmBacktest* OpenBacktest()
-    {
-        FWindow->actBacktest->trigger();
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TfrmBacktest*>(sub->widget()) : nullptr;
-    }
+    TfrmBacktest* OpenBacktest() { return OpenChild<TfrmBacktest>(*FWindow, FWindow->actBacktest); }
 
     // A run that lasts: many assets, monthly re-estimation on an expanding window.
     TfrmBacktest* OpenLongRun()

@@ -110,9 +110,7 @@ private:
 
     TfrmOptimization* OpenOptimization()
     {
-        FWindow->actOptimizePortfolio->trigger();
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TfrmOptimization*>(sub->widget()) : nullptr;
+        return OpenChild<TfrmOptimization>(*FWindow, FWindow->actOptimizePortfolio);
     }
 
     static void RunOnce(TfrmOptimization& w)
@@ -139,12 +137,7 @@ private:
     {
         const std::filesystem::path file = FFolder.Path() / name;
         std::ofstream(file) << table;
-        TDialogScript dialogs;
-        dialogs.Then(ChooseFile(QString::fromStdString(file.string())));
-        TMessageBoxRecorder boxes;
-        FWindow->act_LoadXLSData->trigger();
-        QVERIFY2(!boxes.Texts().isEmpty() && boxes.Texts().first().startsWith("Data successfully imported"),
-                 qPrintable(boxes.Texts().join(u'\n')));
+        ImportThroughDialog(*FWindow, QString::fromStdString(file.string()));
     }
 
 private slots:

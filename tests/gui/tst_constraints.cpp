@@ -77,17 +77,10 @@ private:
     TTempFolder FFolder;
     std::unique_ptr<TfrmMain> FWindow;
 
-    TfrmConstraints* OpenConstraints()
-    {
-        FWindow->actConstraints->trigger();
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TfrmConstraints*>(sub->widget()) : nullptr;
-    }
+    TfrmConstraints* OpenConstraints() { return OpenChild<TfrmConstraints>(*FWindow, FWindow->actConstraints); }
     TfrmOptimization* OpenOptimization()
     {
-        FWindow->actOptimizePortfolio->trigger();
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TfrmOptimization*>(sub->widget()) : nullptr;
+        return OpenChild<TfrmOptimization>(*FWindow, FWindow->actOptimizePortfolio);
     }
     QString File(const char* name) const { return QString::fromStdString((FFolder.Path() / name).string()); }
 

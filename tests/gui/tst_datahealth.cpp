@@ -104,21 +104,9 @@ private:
     }
 
     // Imports through the program's open dialog, as a user does.
-    void Import(const QString& file)
-    {
-        TDialogScript dialogs;
-        dialogs.Then(ChooseFile(file));
-        TMessageBoxRecorder boxes;
-        FWindow->act_LoadXLSData->trigger();
-        QVERIFY2(!boxes.Texts().isEmpty() && boxes.Texts().first().startsWith("Data successfully imported"),
-                 qPrintable(boxes.Texts().join(u'\n')));
-    }
+    void Import(const QString& file) { ImportThroughDialog(*FWindow, file); }
 
-    TfrmBrowseData* ActiveBrowser() const
-    {
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TfrmBrowseData*>(sub->widget()) : nullptr;
-    }
+    TfrmBrowseData* ActiveBrowser() const { return ActiveChild<TfrmBrowseData>(*FWindow); }
 
 private slots:
     void init()

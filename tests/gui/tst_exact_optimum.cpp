@@ -76,9 +76,7 @@ private:
     // The command "Portfolio optimization" of the main window: the new window in its MDI area.
     TfrmOptimization* OpenOptimization()
     {
-        FWindow->actOptimizePortfolio->trigger();
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TfrmOptimization*>(sub->widget()) : nullptr;
+        return OpenChild<TfrmOptimization>(*FWindow, FWindow->actOptimizePortfolio);
     }
 
     // One run of random portfolios, stopped at its first refresh.

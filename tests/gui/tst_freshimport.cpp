@@ -92,21 +92,8 @@ private:
     {
         const std::filesystem::path file = FFolder.Path() / name;
         std::ofstream(file) << table;
-        TDialogScript dialogs;
-        dialogs.Then(ChooseFile(QString::fromStdString(file.string())));
-        TMessageBoxRecorder boxes;
-        FWindow->act_LoadXLSData->trigger();
-        QVERIFY2(!boxes.Texts().isEmpty() && boxes.Texts().first().startsWith("Data successfully imported"),
-                 qPrintable(boxes.Texts().join(u'\n')));
+        ImportThroughDialog(*FWindow, QString::fromStdString(file.string()));
         QCOMPARE(QString::fromStdString(AssetGroup().FReadFromFile), QString::fromStdString(file.string()));
-    }
-
-    template <class T>
-    T* OpenChild(QAction* command)
-    {
-        command->trigger();
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<T*>(sub->widget()) : nullptr;
     }
 
 private slots:
@@ -123,7 +110,7 @@ private slots:
         Import("first.csv",
                "Date,Gold,Oil\n"
                "2024-01-02,1000,80\n2024-01-03,1010,79\n2024-01-04,1005,81\n2024-01-05,1020,82\n");
-        auto* browser = OpenChild<TfrmBrowseData>(FWindow->actBrowseData);
+        auto* browser = OpenChild<TfrmBrowseData>(*FWindow, FWindow->actBrowseData);
         QVERIFY(browser);
         const TBrowserView before = Look(*browser, 1);
         QCOMPARE(before.Assets, (QStringList{"Gold", "Oil"}));
@@ -144,7 +131,7 @@ private slots:
         QCOMPARE(first.Points.last().y(), 1020.0);
 
         // A browser opened now shows the new workbook.
-        auto* fresh = OpenChild<TfrmBrowseData>(FWindow->actBrowseData);
+        auto* fresh = OpenChild<TfrmBrowseData>(*FWindow, FWindow->actBrowseData);
         QVERIFY(fresh && fresh != browser);
         const TBrowserView now = Look(*fresh, 2);
         QCOMPARE(now.Assets, (QStringList{"Corn", "Wheat", "Rice"}));
@@ -161,7 +148,7 @@ private slots:
                "Date,A,B,C\n"
                "2024-01-02,100,50,20\n2024-01-03,101,49,21\n2024-01-04,99,51,20.5\n"
                "2024-01-05,102,50.5,21.5\n2024-01-08,103,50,21\n2024-01-09,101.5,52,22\n");
-        auto* w = OpenChild<TfrmOptimization>(FWindow->actOptimizePortfolio);
+        auto* w = OpenChild<TfrmOptimization>(*FWindow, FWindow->actOptimizePortfolio);
         QVERIFY(w);
         {
             TMessageBoxRecorder boxes;
@@ -218,7 +205,7 @@ private slots:
                "Date,A,B,C\n"
                "2024-01-02,100,50,20\n2024-01-03,101,49,21\n2024-01-04,99,51,20.5\n"
                "2024-01-05,102,50.5,21.5\n2024-01-08,103,50,21\n2024-01-09,101.5,52,22\n");
-        auto* optimization = OpenChild<TfrmOptimization>(FWindow->actOptimizePortfolio);
+        auto* optimization = OpenChild<TfrmOptimization>(*FWindow, FWindow->actOptimizePortfolio);
         QVERIFY(optimization);
         {
             TMessageBoxRecorder boxes;
@@ -249,7 +236,7 @@ private slots:
                      QStringLiteral("The simulation's best Sharpe ratio")),
                  qPrintable(optimization->ExactComparisonLabel()->text()));
         TMessageBoxRecorder boxes;
-        auto* again = OpenChild<TfrmOptimization>(FWindow->actOptimizePortfolio);
+        auto* again = OpenChild<TfrmOptimization>(*FWindow, FWindow->actOptimizePortfolio);
         QVERIFY(again);
         QTest::mouseClick(again->StartButton(), Qt::LeftButton);
         QCOMPARE(boxes.Texts(), QStringList(2, QStringLiteral("Floating point division by zero.")));

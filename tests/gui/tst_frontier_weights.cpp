@@ -89,9 +89,7 @@ private:
 
     TfrmOptimization* OpenOptimization()
     {
-        FWindow->actOptimizePortfolio->trigger();
-        QMdiSubWindow* sub = FWindow->MdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TfrmOptimization*>(sub->widget()) : nullptr;
+        return OpenChild<TfrmOptimization>(*FWindow, FWindow->actOptimizePortfolio);
     }
 
     // The window on the tab "Frontier weights", its chart shown.

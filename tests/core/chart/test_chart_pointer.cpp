@@ -20,24 +20,9 @@ namespace {
 constexpr int W = 754;
 constexpr int H = 406;
 
-std::unique_ptr<TAssetGroup> FiveAssets()
-{
-    const double sd[5] = {0.010, 0.015, 0.012, 0.020, 0.008};
-    const std::vector<double> means{0.0002, 0.0006, 0.0004, 0.0010, 0.0001};
-    std::vector<double> cov(25);
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j)
-            cov[std::size_t(i * 5 + j)] = (i == j ? 1.0 : 0.25) * sd[i] * sd[j];
-    auto group = MakeGroup(means, cov);
-    const char* names[5] = {"Gold", "Oil", "Bonds", "Tech", "Cash"};
-    for (int i = 0; i < 5; ++i)
-        group->Item(i).FName = names[i];
-    return group;
-}
-
 // The chart of the five assets at the window's size with their exact frontier drawn.
 struct TFixedChart {
-    std::unique_ptr<TAssetGroup> Group = FiveAssets();
+    std::unique_ptr<TAssetGroup> Group = FiveCorrelatedAssets();
     TParameters Params;
     TOptimizationRunState State;
     TExactFrontier Frontier;
@@ -262,7 +247,7 @@ TEST(ChartPointer, TooltipTextsInTheAxesUnitsAndTheLocale)
 
 TEST(ChartPointer, TableRowsNameTheirAsset)
 {
-    auto group = FiveAssets();
+    auto group = FiveCorrelatedAssets();
     EXPECT_EQ(AssetOfTableRow({"1", {"Gold", "10.00%", "0.00%"}}, *group), 0);
     EXPECT_EQ(AssetOfTableRow({"5", {"Cash", "10.00%", "0.00%"}}, *group), 4);
     // The summary rows carry the asset count as their number.

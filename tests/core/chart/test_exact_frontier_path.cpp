@@ -15,24 +15,13 @@ using namespace pelmora::test;
 
 namespace {
 
-std::unique_ptr<TAssetGroup> FiveAssets()
-{
-    const double sd[5] = {0.010, 0.015, 0.012, 0.020, 0.008};
-    const std::vector<double> means{0.0002, 0.0006, 0.0004, 0.0010, 0.0001};
-    std::vector<double> cov(25);
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j)
-            cov[std::size_t(i * 5 + j)] = (i == j ? 1.0 : 0.25) * sd[i] * sd[j];
-    return MakeGroup(means, cov);
-}
-
 double Gap(const _POINTFLOAT& a, const _POINTFLOAT& b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); }
 
 }  // namespace
 
 TEST(ExactFrontierPath, ChainRunsThroughTheTurningPointsWithoutWideGaps)
 {
-    auto group = FiveAssets();
+    auto group = FiveCorrelatedAssets();
     const TExactFrontier f = ExactFrontier(*group, TParameters());
     ASSERT_TRUE(f.Ok()) << f.Error;
     ASSERT_GE(f.TurningPoints.size(), 3u);
@@ -68,7 +57,7 @@ TEST(ExactFrontierPath, ChainRunsThroughTheTurningPointsWithoutWideGaps)
 
 TEST(ExactFrontierPath, NoChainWithoutAFrontierAndNoEndlessHalvingWithoutBounds)
 {
-    auto group = FiveAssets();
+    auto group = FiveCorrelatedAssets();
     TExactFrontier f = ExactFrontier(*group, TParameters());
     TOptimizationRunState unset;  // no bounds: every position is infinite or not a number
     EXPECT_EQ(ExactFrontierPixels(f, unset, 754, 406).size(), f.TurningPoints.size());

@@ -75,6 +75,23 @@ inline std::unique_ptr<TAssetGroup> SyntheticGroup(int32_t n, uint32_t salt)
     return MakeGroup(means, cov);
 }
 
+// Five assets of daily standard deviations from 0.8 % to 2 % and correlations of 0.25, named
+// Gold, Oil, Bonds, Tech and Cash: a small chart with a frontier of a few turning points.
+inline std::unique_ptr<TAssetGroup> FiveCorrelatedAssets()
+{
+    const double sd[5] = {0.010, 0.015, 0.012, 0.020, 0.008};
+    const std::vector<double> means{0.0002, 0.0006, 0.0004, 0.0010, 0.0001};
+    std::vector<double> cov(25);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            cov[std::size_t(i * 5 + j)] = (i == j ? 1.0 : 0.25) * sd[i] * sd[j];
+    auto group = MakeGroup(means, cov);
+    const char* names[5] = {"Gold", "Oil", "Bonds", "Tech", "Cash"};
+    for (int i = 0; i < 5; ++i)
+        group->Item(i).FName = names[i];
+    return group;
+}
+
 // Statistics of n assets in pairs (0, 1), (2, 3) ... that move against each other: within a pair
 // the covariance is nearly minus the variances, so that a portfolio holding both of a pair about
 // equally has a variance far below the sum of its diagonal terms, reached through large negative

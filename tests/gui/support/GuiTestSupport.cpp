@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +171,22 @@ std::unique_ptr<TfrmMain> OpenMainWindow(const std::filesystem::path& settingsFi
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;
+}
+
+QWidget* ActiveChildWidget(TfrmMain& main)
+{
+    QMdiSubWindow* sub = main.MdiArea()->activeSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+void ImportThroughDialog(TfrmMain& main, const QString& file)
+{
+    TDialogScript dialogs;
+    dialogs.Then(ChooseFile(file));
+    TMessageBoxRecorder boxes;
+    main.act_LoadXLSData->trigger();
+    QVERIFY2(!boxes.Texts().isEmpty() && boxes.Texts().first().startsWith("Data successfully imported"),
+             qPrintable(boxes.Texts().join(u'\n')));
 }
 
 }  // namespace pelmora::test

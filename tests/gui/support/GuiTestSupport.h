@@ -10,7 +10,9 @@
 //    real dialog (ticks, picks, presses buttons) so its own handlers run; a dialog without a
 //    step is recorded and closed as with its close box.
 // Both remove themselves when they go out of scope.
+#include <QAction>
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -23,6 +25,7 @@
 #include "widgets/MessageBoxes.h"
 
 class QDialog;
+class QWidget;
 
 namespace pelmora {
 class TAssetGroup;
@@ -98,5 +101,25 @@ std::string ReadTextFile(const std::filesystem::path& file);
 // A main window as the window tests use it: shown at a fixed size, its settings file in a
 // temporary folder; null when it could not be shown.
 std::unique_ptr<TfrmMain> OpenMainWindow(const std::filesystem::path& settingsFile);
+
+// The widget of the main window's active child window (nullptr when there is none).
+QWidget* ActiveChildWidget(TfrmMain& main);
+// The same as T, nullptr when it is another kind of window.
+template <class T>
+T* ActiveChild(TfrmMain& main)
+{
+    return qobject_cast<T*>(ActiveChildWidget(main));
+}
+// Triggers a command of the main window and returns the child window it opened, as T.
+template <class T>
+T* OpenChild(TfrmMain& main, QAction* command)
+{
+    command->trigger();
+    return ActiveChild<T>(main);
+}
+
+// Imports a file through the program's open dialog, as a user does; the import must say
+// "Data successfully imported".
+void ImportThroughDialog(TfrmMain& main, const QString& file);
 
 }  // namespace pelmora::test

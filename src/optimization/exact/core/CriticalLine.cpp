@@ -38,8 +38,9 @@ constexpr double GroupSumAtLimit = 1e-12;
 constexpr double OptimalGap = 1e-10;
 
 // How often a stretch that fails its check is found afresh before the walk gives up, and how
-// often the lambda of the search is halved toward the turning point (or quadrupled at the start).
+// often the lambda of the search is halved toward the turning point.
 constexpr int32_t RepairsPerStretch = 4;
+constexpr int32_t RepairLambdas = 40;
 
 // How many times lambda mu may exceed S w before the face's S w, their difference, loses digits
 // that a portfolio's variance needs.
@@ -48,7 +49,6 @@ constexpr double FarOut = 100.0;
 // A move of a weight or of a group's sum by less than this (in units of weight) in the active-set
 // descent is rounding.
 constexpr double StepNoise = 1e-13;
-constexpr int32_t RepairLambdas = 40;
 
 // Each asset and each group has three conditions, numbered 3 i + kind: its weight (or sum) above
 // the lower limit, below the upper limit, and the price of its side (eta, or the multiplier of
@@ -843,6 +843,17 @@ TCriticalPoint TCriticalLine::Point(double lambda, int32_t fixedPosition, int8_t
     return point;
 }
 
+// The portfolio within the limits that a linear programme prefers, its values given as an order
+// of the assets (`before`: a strict weak order, the better first).
+template <typename TBefore>
+Eigen::VectorXd TCriticalLine::BestInOrder(TBefore before) const
+{
+    std::vector<int32_t> order(std::size_t(FN), 0);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), before);
+    return BestWithinLimits(*FWalkLimits, order).Weights;
+}
+
 // Whether the current face's portfolio at lambda is optimal within the limits. With g = S w -
 // lambda mu, w minimises w'Sw/2 - lambda mu'w exactly where it minimises g'x over all portfolios x
 // within the limits (the objective is convex), and that linear programme has an exact greedy
@@ -882,10 +893,7 @@ bool TCriticalLine::OptimalAt(double lambda) const
     double scale = 0.0;
     for (int32_t j = 0; j < FN; ++j)
         scale = std::max({scale, std::abs(sw[j]), std::abs(lambda * FMeans[j])});
-    std::vector<int32_t> order(std::size_t(FN), 0);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return gradient[a] < gradient[b]; });
-    const Eigen::VectorXd best = BestWithinLimits(*FWalkLimits, order).Weights;
+    const Eigen::VectorXd best = BestInOrder([&](int32_t a, int32_t b) { return gradient[a] < gradient[b]; });
     return gradient.dot(w - best) <= OptimalGap * scale;
 }
 
@@ -903,11 +911,8 @@ bool TCriticalLine::StretchOptimal(double upper, double lower) const
         return false;
     Eigen::VectorXd w, sw;
     FacePortfolio(0.0, -1, 0, w, sw);
-    std::vector<int32_t> order(std::size_t(FN), 0);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int32_t a, int32_t b) { return FMeans[a] != FMeans[b] ? FMeans[a] > FMeans[b] : sw[a] < sw[b]; });
-    const Eigen::VectorXd best = BestWithinLimits(*FWalkLimits, order).Weights;
+    const Eigen::VectorXd best = BestInOrder(
+        [&](int32_t a, int32_t b) { return FMeans[a] != FMeans[b] ? FMeans[a] > FMeans[b] : sw[a] < sw[b]; });
     const double meanScale = FMeans.cwiseAbs().maxCoeff();
     const double swScale = sw.cwiseAbs().maxCoeff();
     return FMeans.dot(best - w) <= OptimalGap * meanScale && sw.dot(w - best) <= OptimalGap * swScale &&
@@ -1057,19 +1062,21 @@ bool TCriticalLine::Repair(double upper, double lower)
     const Eigen::VectorXd& from = std::isfinite(upper) ? FPrevWeights : FStartWeights;
     if (from.size() != FN)
         return false;
-    double lambda = std::isfinite(upper) ? 0.5 * (upper + lower) : upper;
-    for (int32_t attempt = 0; attempt < (std::isfinite(upper) ? RepairLambdas : 1); ++attempt) {
+    // At the start the descent runs at lambda = infinity itself, once.
+    const bool atStart = !std::isfinite(upper);
+    double lambda = atStart ? upper : 0.5 * (upper + lower);
+    for (int32_t attempt = 0; attempt < (atStart ? 1 : RepairLambdas); ++attempt) {
         Eigen::VectorXd w = from;
         if (OptimalFaceAt(lambda, w) && HoldsAt(upper)) {
             std::fill(FSettled.begin(), FSettled.end(), 0);
             FSettledPairs.clear();
-            if (std::isfinite(upper))
+            if (!atStart)
                 MarkSettled(upper, [&](const TCondition& c) { Keep(c); });
             return true;
         }
         Restore(side, groupSide);
         Face();
-        lambda = std::isfinite(upper) ? 0.5 * (upper + lambda) : 4.0 * lambda;
+        lambda = 0.5 * (upper + lambda);
     }
     return false;
 }

@@ -127,6 +127,8 @@ private:
     void FacePortfolio(double lambda, int32_t fixedPosition, int8_t fixedSide, Eigen::VectorXd& w,
                        Eigen::VectorXd& sw) const;
     TCriticalPoint Point(double lambda, int32_t fixedPosition, int8_t fixedSide);
+    template <typename TBefore>
+    Eigen::VectorXd BestInOrder(TBefore before) const;
     bool OptimalAt(double lambda) const;
     bool StretchOptimal(double upper, double lower) const;
     bool HoldsAt(double lambda) const;
