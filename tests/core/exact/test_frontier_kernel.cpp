@@ -23,8 +23,8 @@ void FrontierTimesWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_
                                const double* x, double* out);
 void FrontierTimesTwoWideForTests(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,
                                   const double* x0, const double* x1, double* out0, double* out1);
-std::ptrdiff_t FrontierCholeskyWideForTests(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit,
-                                            double* scratch);
+std::ptrdiff_t FrontierCholeskyWideForTests(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, std::ptrdiff_t columns,
+                                            const double* limit, double* scratch);
 void FrontierRotateWideForTests(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,
                                 double cosine);
 }  // namespace pelmora
@@ -177,7 +177,7 @@ TEST(FrontierKernel, EveryVersionFactorsAlike)
         std::vector<std::vector<double>> factors;
         for (const TFrontierKernel* kernel : kernels) {
             std::vector<double> l = s, scratch(std::size_t(FrontierCholeskyScratch(n)), -1.0);
-            ASSERT_EQ(kernel->Cholesky(l.data(), ld, n, limit.data(), scratch.data()), n) << kernel->Name;
+            ASSERT_EQ(kernel->Cholesky(l.data(), ld, n, n, limit.data(), scratch.data()), n) << kernel->Name;
             // L L' = S on the lower triangle, to rounding.
             for (std::ptrdiff_t i = 0; i < n; ++i)
                 for (std::ptrdiff_t j = 0; j <= i; ++j) {
@@ -211,9 +211,9 @@ TEST(FrontierKernel, EveryVersionFactorsAlike)
                 std::vector<double> l = singular, limits(count), scratch(std::size_t(FrontierCholeskyScratch(n)));
                 for (std::ptrdiff_t j = 0; j < n; ++j)
                     limits[std::size_t(j)] = 1e-10 * s[std::size_t(j * ld + j)];
-                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, limits.data(), scratch.data()), at) << kernel->Name;
+                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, n, limits.data(), scratch.data()), at) << kernel->Name;
                 l = shrunk;
-                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, limits.data(), scratch.data()), 5) << kernel->Name;
+                EXPECT_EQ(kernel->Cholesky(l.data(), ld, n, n, limits.data(), scratch.data()), 5) << kernel->Name;
             }
         }
     }

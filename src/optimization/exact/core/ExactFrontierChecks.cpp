@@ -29,7 +29,7 @@ int32_t FirstFailingPivot(const Eigen::MatrixXd& a, bool& negative)
         scratch(static_cast<std::size_t>(FrontierCholeskyScratch(n)));
     for (Eigen::Index j = 0; j < n; ++j)
         limit[std::size_t(j)] = SingularPivot * a(j, j);
-    if (FrontierKernel().Cholesky(factor.data(), factor.outerStride(), n, limit.data(), scratch.data()) == n)
+    if (FrontierKernel().Cholesky(factor.data(), factor.outerStride(), n, n, limit.data(), scratch.data()) == n)
         return -1;
     // The slow path only runs for a matrix that is about to be refused, to name the asset.
     Eigen::MatrixXd l = Eigen::MatrixXd::Zero(n, n);

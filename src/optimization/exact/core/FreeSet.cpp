@@ -33,9 +33,9 @@ TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
 {
     // Room for every asset at once, left as it comes: the system gives memory to the pages the
     // walk writes, so the room costs only what the set grows into, and the factor and the
-    // columns are never copied to larger places as it grows.
+    // columns are never copied to larger places as it grows. The columns are made when the
+    // first asset joins, unless the factor has the outside rows (see Track).
     FL.resize(FN, FN);
-    FOrdered.resize(FN, FN);
     for (int32_t i = 0; i < FN; ++i) {
         FPos[std::size_t(i)] = FAt[std::size_t(i)] = i;
         if (cov(i, i) == 0.0)
@@ -56,9 +56,13 @@ void TFreeSet::Swap(int32_t a, int32_t b)
         return;
     // Only the held assets' columns are kept; a place beyond them has no column to swap.
     const Eigen::Index held = Eigen::Index(FFree.size());
-    FOrdered.leftCols(held).row(a).swap(FOrdered.leftCols(held).row(b));
-    if (a < held && b < held)
-        FOrdered.col(a).swap(FOrdered.col(b));
+    if (FOutsideRows) {
+        FL.leftCols(held).row(a).swap(FL.leftCols(held).row(b));
+    } else {
+        FOrdered.leftCols(held).row(a).swap(FOrdered.leftCols(held).row(b));
+        if (a < held && b < held)
+            FOrdered.col(a).swap(FOrdered.col(b));
+    }
     std::swap(FAt[std::size_t(a)], FAt[std::size_t(b)]);
     FPos[std::size_t(FAt[std::size_t(a)])] = a;
     FPos[std::size_t(FAt[std::size_t(b)])] = b;
@@ -109,6 +113,10 @@ void TFreeSet::TimesOutside(const Eigen::MatrixXd& x, Eigen::MatrixXd& out) cons
 
 void TFreeSet::Refactor()
 {
+    if (FOutsideRows) {
+        RefactorWithOutsideRows();
+        return;
+    }
     const Eigen::Index k = Eigen::Index(FFree.size());
     Eigen::MatrixXd m(k, k);
     for (Eigen::Index c = 0; c < k; ++c)
@@ -131,6 +139,9 @@ void TFreeSet::Track(const Eigen::MatrixXd& perAsset)
     FTracking = true;
     FRight = perAsset;
     FP = Eigen::MatrixXd::Zero(FN, 2);
+    // The factor with every asset's row needs S_FF itself; with a shift for an asset without
+    // variance the set keeps to its columns.
+    FOutsideRows = FRho == 0.0 && FRiskless < 0 && FFree.empty();
     RefreshTracked();
 }
 
@@ -150,7 +161,10 @@ void TFreeSet::RefreshTracked()
     Eigen::MatrixXd y(k, 2);
     for (Eigen::Index p = 0; p < k; ++p)
         y.row(p) = FRight.row(FFree[std::size_t(p)]);
-    Solve(y);
+    if (FOutsideRows)
+        RefreshWithOutsideRows(y);
+    else
+        Solve(y);
     const bool compare = FY.rows() == k && k > 0;
     double drift = 0.0;
     if (compare) {
@@ -163,11 +177,34 @@ void TFreeSet::RefreshTracked()
         Refactor();  // computes them afresh again, from the new factor
         return;
     }
-    TimesOutside(FY, FP);
+    if (!FOutsideRows)
+        TimesOutside(FY, FP);
+}
+
+// y := K^-1 y, and the tracked products afresh on the way: S(B, F) K^-1 = L_B L^-1, so they are
+// the outside rows of the factor times the forward solution.
+void TFreeSet::RefreshWithOutsideRows(Eigen::MatrixXd& y)
+{
+    const TFrontierKernel& kernel = FrontierKernel();
+    const Eigen::Index k = Eigen::Index(FFree.size());
+    const Eigen::Index rest = FN - k;
+    kernel.ForwardTwo(FL.data(), FN, k, y.col(0).data(), y.col(1).data());
+    FScratchOut.resize(rest, 2);
+    kernel.TimesTwo(FL.data() + k, FN, rest, k, y.col(0).data(), y.col(1).data(), FScratchOut.col(0).data(),
+                    FScratchOut.col(1).data());
+    for (Eigen::Index r = 0; r < rest; ++r)
+        FP.row(FAt[std::size_t(k + r)]) = FScratchOut.row(r);
+    kernel.BackwardTwo(FL.data(), FN, k, y.col(0).data(), y.col(1).data());
 }
 
 void TFreeSet::Join(int32_t asset)
 {
+    if (FOutsideRows) {
+        JoinWithOutsideRows(asset);
+        return;
+    }
+    if (FOrdered.size() == 0)
+        FOrdered.resize(FN, FN);
     const Eigen::Index k = Eigen::Index(FFree.size());
     Eigen::VectorXd column(k);
     for (Eigen::Index p = 0; p < k; ++p)
@@ -208,6 +245,10 @@ void TFreeSet::Join(int32_t asset)
 
 void TFreeSet::Leave(int32_t position)
 {
+    if (FOutsideRows) {
+        LeaveWithOutsideRows(position);
+        return;
+    }
     const Eigen::Index k = Eigen::Index(FFree.size());
     const Eigen::Index p = position;
     const Eigen::Index m = k - 1 - p;  // held assets after the one leaving
@@ -265,6 +306,144 @@ void TFreeSet::Leave(int32_t position)
         if (++FSinceRefresh >= RefreshEvery)
             RefreshTracked();
     }
+}
+
+void TFreeSet::JoinWithOutsideRows(int32_t asset)
+{
+    const TFrontierKernel& kernel = FrontierKernel();
+    const Eigen::Index k = Eigen::Index(FFree.size());
+    Swap(FPos[std::size_t(asset)], int32_t(k));
+    FFree.push_back(asset);
+
+    // Its row of the factor, l = L^-1 S(F, asset), is already there.
+    const Eigen::VectorXd row = FL.row(k).head(k).transpose();
+    const double diagonal = FCov(asset, asset);
+    const double pivot = diagonal - row.squaredNorm();
+    if (!(pivot > SingularPivot * diagonal)) {
+        Refactor();  // throws unless the factor had only drifted
+        return;
+    }
+    const double root = std::sqrt(pivot);
+
+    // What the covariances of the assets outside with it keep beyond the set: S(j, asset) - L_j l.
+    const Eigen::Index rest = FN - k - 1;
+    FColumn.resize(rest);
+    kernel.Times(FL.data() + k + 1, FN, rest, k, row.data(), FColumn.data());
+    for (Eigen::Index r = 0; r < rest; ++r)
+        FColumn[r] = FCov(FAt[std::size_t(k + 1 + r)], asset) - FColumn[r];
+
+    if (FTracking) {
+        // Bordering: with u = K^-1 c = L^-T l, the new solution is (y - u z, z), z = (b - c'y) / pivot,
+        // and S(j, F) y gains (S(j, asset) - S(j, F) u) z, the complement times z.
+        Eigen::RowVector2d cy = Eigen::RowVector2d::Zero();
+        for (Eigen::Index p = 0; p < k; ++p)
+            cy += FCov(FFree[std::size_t(p)], asset) * FY.row(p);
+        const Eigen::RowVector2d z = (FRight.row(asset) - cy) / pivot;
+        Eigen::VectorXd u = row;
+        kernel.Backward(FL.data(), FN, k, u.data());
+        FY.conservativeResize(k + 1, 2);
+        FY.topRows(k) -= u * z;
+        FY.row(k) = z;
+        for (Eigen::Index r = 0; r < rest; ++r)
+            FP.row(FAt[std::size_t(k + 1 + r)]) += FColumn[r] * z;
+    }
+    FL(k, k) = root;
+    for (Eigen::Index r = 0; r < rest; ++r)
+        FL(k + 1 + r, k) = FColumn[r] / root;
+    if (FTracking && ++FSinceRefresh >= RefreshEvery)
+        RefreshTracked();
+}
+
+void TFreeSet::LeaveWithOutsideRows(int32_t position)
+{
+    const TFrontierKernel& kernel = FrontierKernel();
+    const Eigen::Index k = Eigen::Index(FFree.size());
+    const Eigen::Index p = position;
+    const Eigen::Index m = k - 1 - p;  // held assets after the one leaving
+
+    if (FTracking) {
+        // As without the outside rows, with S(B, F) v = L_B L^-1 e_p.
+        Eigen::VectorXd v = Eigen::VectorXd::Zero(k);
+        v[p] = 1.0;
+        kernel.Forward(FL.data() + p * FN + p, FN, k - p, v.data() + p);
+        Eigen::VectorXd sv(FN - k);
+        kernel.Times(FL.data() + p * FN + k, FN, FN - k, k - p, v.data() + p, sv.data());
+        kernel.Backward(FL.data(), FN, k, v.data());
+        const Eigen::RowVector2d ratio = FY.row(p) / v[p];
+        Eigen::MatrixXd y = FY - v * ratio;
+        for (Eigen::Index r = k; r < FN; ++r)
+            FP.row(FAt[std::size_t(r)]) -= sv[r - k] * ratio;
+        FY.resize(k - 1, 2);
+        FY.topRows(p) = y.topRows(p);
+        FY.bottomRows(k - 1 - p) = y.bottomRows(k - 1 - p);
+    }
+
+    // The held rows after p move up one place and the leaving asset's row goes last among them, to
+    // the first place outside; its entries right of its diagonal are 0.
+    for (Eigen::Index c = 0; c < k; ++c) {
+        double* column = FL.data() + c * FN;
+        const double leaving = c <= p ? column[p] : 0.0;
+        std::copy(column + p + 1, column + k, column + p);
+        column[k - 1] = leaving;
+    }
+    const int32_t asset = FFree[std::size_t(p)];
+    FFree.erase(FFree.begin() + p);
+    for (Eigen::Index q = p; q < k - 1; ++q) {
+        FAt[std::size_t(q)] = FFree[std::size_t(q)];
+        FPos[std::size_t(FFree[std::size_t(q)])] = int32_t(q);
+    }
+    FAt[std::size_t(k - 1)] = asset;
+    FPos[std::size_t(asset)] = int32_t(k - 1);
+
+    // Column p now holds, below row p, the entries x that the rows after it keep of the leaving
+    // asset's column (the leaving asset's own diagonal, and the outside rows' entries among them).
+    // They are folded into the columns after p by plane rotations, which leave every row's
+    // products with the others as they are, and the columns move left by one place: column
+    // p + 1 + c is read as it is rotated into column p + c. What is left of x is the part of the
+    // outside rows that the set no longer explains.
+    Eigen::VectorXd x = FL.col(p).segment(p, FN - p);
+    for (Eigen::Index c = 0; c < m; ++c) {
+        const double* from = FL.data() + (p + 1 + c) * FN + p + c;
+        double* to = FL.data() + (p + c) * FN + p + c;
+        const double diagonal = from[0];
+        const double r = std::hypot(diagonal, x[c]);
+        const double cosine = r / diagonal;
+        const double sine = x[c] / diagonal;
+        to[0] = r;
+        kernel.Rotate(from + 1, to + 1, x.data() + c + 1, FN - p - c - 1, sine, cosine);
+    }
+
+    if (++FUpdates >= std::max<int32_t>(UpdatesBeforeRefactor, int32_t(k - 1))) {
+        Refactor();
+    } else if (FTracking) {
+        Eigen::RowVector2d product = Eigen::RowVector2d::Zero();
+        for (Eigen::Index q = 0; q < k - 1; ++q)
+            product += FCov(FFree[std::size_t(q)], asset) * FY.row(q);
+        FP.row(asset) = product;
+        if (++FSinceRefresh >= RefreshEvery)
+            RefreshTracked();
+    }
+}
+
+// The factor's columns afresh from S, for every asset's row, in the kernels' blocked
+// factorisation; a pivot that has become rounding means the held assets' covariances are
+// singular.
+void TFreeSet::RefactorWithOutsideRows()
+{
+    const Eigen::Index k = Eigen::Index(FFree.size());
+    std::vector<double> limit(static_cast<std::size_t>(k));
+    std::vector<double> scratch(std::size_t(FrontierCholeskyScratch(FN)));
+    for (Eigen::Index c = 0; c < k; ++c) {
+        const int32_t asset = FAt[std::size_t(c)];
+        for (Eigen::Index r = c; r < FN; ++r)
+            FL(r, c) = FCov(FAt[std::size_t(r)], asset);
+        limit[std::size_t(c)] = SingularPivot * FCov(asset, asset);
+    }
+    if (FrontierKernel().Cholesky(FL.data(), FN, FN, k, limit.data(), scratch.data()) != k)
+        throw ECriticalLine(SingularFaceMessage);
+    FUpdates = 0;
+    if (FTracking)
+        RefreshTracked();
 }
 
 }  // namespace pelmora

@@ -17,6 +17,13 @@
 // (see Track): kept up to date by rank-one terms, they cost two triangular solves and one
 // product with one column per change. The solves and products run in the kernels of
 // FrontierKernel.h.
+//
+// Without a shift (no asset without variance) the tracking walk keeps the factor with a row for
+// every asset instead: the held assets' rows form the Cholesky factor L of S_FF, an outside
+// asset's row is S(j, F) L^-T. A joining asset's row of the factor is then already there, so no
+// solve is needed to find it, and the new column below it is what the covariances outside keep
+// beyond the set (their Schur complement), which is also all the tracked products need. The
+// rows are kept in place order, the held assets first in the order of the factor.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -72,7 +79,11 @@ public:
     const Eigen::MatrixXd& TrackedProducts() const { return FP; }  // n x 2 by asset; held rows stale
 
 private:
-    void Swap(int32_t a, int32_t b);  // two places of the reordered copy
+    void Swap(int32_t a, int32_t b);  // two places of the reordered copy (or of the factor's rows)
+    void JoinWithOutsideRows(int32_t asset);
+    void LeaveWithOutsideRows(int32_t position);
+    void RefactorWithOutsideRows();
+    void RefreshWithOutsideRows(Eigen::MatrixXd& y);
     void RefreshTracked();
     // out := S(j, F) x for the assets j in places `from` to n - 1, in place order, where x
     // holds one weight for each of the first x.size() held assets in factor order.
@@ -85,6 +96,7 @@ private:
 
     std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
     Eigen::MatrixXd FL;          // top-left k x k: lower Cholesky factor of S_FF + rho 11'
+    bool FOutsideRows = false;   // FL has a row for every asset, in place order (see above)
     int32_t FUpdates = 0;        // joins and leaves since the last full factorisation
 
     // FOrdered = the held assets' columns of the covariances with the asset FAt[p] in place p; the
@@ -93,6 +105,7 @@ private:
     Eigen::MatrixXd FOrdered;
     std::vector<int32_t> FPos, FAt;
     mutable Eigen::MatrixXd FScratch, FScratchOut;
+    Eigen::VectorXd FColumn;  // a joining asset's Schur complement column, outside places
 
     bool FTracking = false;
     Eigen::MatrixXd FRight;  // n x 2, the tracked right-hand sides by asset

@@ -38,15 +38,17 @@ struct TFrontierKernel {
                   double* out);
     void (*TimesTwo)(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k, const double* x0,
                      const double* x1, double* out0, double* out1);
-    // The lower Cholesky factor of the symmetric n x n matrix whose lower triangle a holds, in
-    // place of that triangle (the rest of a is scratch). Element (i, j) first loses, one sum
-    // added in order of p, the products L(i, p) L(j, p) of the columns p of the blocks of 32
-    // before j's; then, one at a time in order, those of the columns of its own block before j;
-    // its pivot then must be above limit[j], and the column is divided by the pivot's square
-    // root. Stops at the first column whose pivot is not above its limit and returns it (the
-    // factor is then complete to the left of it only); n when every pivot is. scratch holds
-    // FrontierCholeskyScratch(n) doubles.
-    std::ptrdiff_t (*Cholesky)(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit, double* scratch);
+    // The first `columns` columns of the lower Cholesky factor of the symmetric n x n matrix
+    // whose lower triangle a holds (all n rows of them), in place of that triangle (the rest of
+    // a is scratch). Element (i, j) first loses, one sum added in order of p, the products
+    // L(i, p) L(j, p) of the columns p of the blocks of 32 before j's; then, one at a time in
+    // order, those of the columns of its own block before j; its pivot then must be above
+    // limit[j], and the column is divided by the pivot's square root. Stops at the first column
+    // whose pivot is not above its limit and returns it (the factor is then complete to the left
+    // of it only); `columns` when every pivot is. scratch holds FrontierCholeskyScratch(n)
+    // doubles.
+    std::ptrdiff_t (*Cholesky)(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, std::ptrdiff_t columns,
+                               const double* limit, double* scratch);
     // One plane rotation of a column of the factor against x, row by row: v = (from[i] + sine
     // x[i]) / cosine, x[i] := cosine x[i] - sine v, to[i] := v.
     void (*Rotate)(const double* from, double* to, double* x, std::ptrdiff_t count, double sine, double cosine);
@@ -66,18 +68,18 @@ const TFrontierKernel& FrontierKernel();
 std::vector<const TFrontierKernel*> RunnableFrontierKernels();
 void UseFrontierKernel(const TFrontierKernel* kernel);
 
-#define PELMORA_FRONTIER_KERNEL_FUNCTIONS(suffix)                                                                 \
-    void FrontierForward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);                \
-    void FrontierBackward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);               \
-    void FrontierForwardTwo##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);  \
-    void FrontierBackwardTwo##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y); \
-    void FrontierTimes##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,         \
-                               const double* x, double* out);                                                     \
-    void FrontierTimesTwo##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,      \
-                                  const double* x0, const double* x1, double* out0, double* out1);                \
-    std::ptrdiff_t FrontierCholesky##suffix(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, const double* limit,  \
-                                            double* scratch);                                                     \
-    void FrontierRotate##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,     \
+#define PELMORA_FRONTIER_KERNEL_FUNCTIONS(suffix)                                                                   \
+    void FrontierForward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);                  \
+    void FrontierBackward##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x);                 \
+    void FrontierForwardTwo##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);    \
+    void FrontierBackwardTwo##suffix(const double* l, std::ptrdiff_t ld, std::ptrdiff_t k, double* x, double* y);   \
+    void FrontierTimes##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,           \
+                               const double* x, double* out);                                                       \
+    void FrontierTimesTwo##suffix(const double* a, std::ptrdiff_t ld, std::ptrdiff_t rows, std::ptrdiff_t k,        \
+                                  const double* x0, const double* x1, double* out0, double* out1);                  \
+    std::ptrdiff_t FrontierCholesky##suffix(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, std::ptrdiff_t columns, \
+                                            const double* limit, double* scratch);                                  \
+    void FrontierRotate##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,       \
                                 double cosine);
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Sse2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx2)

@@ -317,10 +317,11 @@ void PELMORA_FRONTIER_NAME(FrontierRotate)(const double* from, double* to, doubl
 // Left-looking by blocks of columns: a block first loses the products of every column before it
 // (tiles of rows against four of its columns at a time, the block's rows of the earlier columns
 // packed four by four), then is factored column by column.
-Index PELMORA_FRONTIER_NAME(FrontierCholesky)(double* a, Index ld, Index n, const double* limit, double* packed)
+Index PELMORA_FRONTIER_NAME(FrontierCholesky)(double* a, Index ld, Index n, Index columns, const double* limit,
+                                              double* packed)
 {
-    for (Index j0 = 0; j0 < n; j0 += CholeskyBlock) {
-        const Index width = Smaller(CholeskyBlock, n - j0);
+    for (Index j0 = 0; j0 < columns; j0 += CholeskyBlock) {
+        const Index width = Smaller(CholeskyBlock, columns - j0);
         const Index groups = (width + 3) / 4;
         if (j0 > 0) {
             // packed[(g j0 + p) 4 + q] = L(j0 + 4 g + q, p), 0 beyond the block.
@@ -358,7 +359,7 @@ Index PELMORA_FRONTIER_NAME(FrontierCholesky)(double* a, Index ld, Index n, cons
             DivideAll(root, column + j + 1, n - j - 1);
         }
     }
-    return n;
+    return columns;
 }
 
 }  // namespace pelmora
