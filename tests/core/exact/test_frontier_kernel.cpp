@@ -27,6 +27,8 @@ std::ptrdiff_t FrontierCholeskyWideForTests(double* a, std::ptrdiff_t ld, std::p
                                             const double* limit, double* scratch);
 void FrontierRotateWideForTests(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,
                                 double cosine);
+void FrontierSubtractProductsWideForTests(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a,
+                                          std::ptrdiff_t lda, std::ptrdiff_t depth, double* scratch);
 }  // namespace pelmora
 
 namespace {
@@ -40,7 +42,8 @@ constexpr TFrontierKernel WideForTests = {"wide",
                                           FrontierTimesWideForTests,
                                           FrontierTimesTwoWideForTests,
                                           FrontierCholeskyWideForTests,
-                                          FrontierRotateWideForTests};
+                                          FrontierRotateWideForTests,
+                                          FrontierSubtractProductsWideForTests};
 
 // Back to the usual choice when a test ends, whatever it forced.
 struct TKernelScope {
@@ -189,6 +192,15 @@ TEST(FrontierKernel, EveryVersionFactorsAlike)
             std::vector<double> lower;
             for (std::ptrdiff_t j = 0; j < n; ++j)
                 lower.insert(lower.end(), l.begin() + j * ld + j, l.begin() + j * ld + n);
+            // The first columns alone, for all rows, are the full factor's.
+            const std::ptrdiff_t half = (n + 1) / 2;
+            std::vector<double> part = s;
+            ASSERT_EQ(kernel->Cholesky(part.data(), ld, n, half, limit.data(), scratch.data()), half) << kernel->Name;
+            for (std::ptrdiff_t j = 0; j < half; ++j)
+                EXPECT_EQ(
+                    std::memcmp(part.data() + j * ld + j, l.data() + j * ld + j, std::size_t(n - j) * sizeof(double)),
+                    0)
+                    << kernel->Name << " column " << j;
             factors.push_back(std::move(lower));
         }
         for (std::size_t v = 1; v < factors.size(); ++v)
@@ -219,6 +231,50 @@ TEST(FrontierKernel, EveryVersionFactorsAlike)
     }
 }
 
+TEST(FrontierKernel, EveryVersionSubtractsProductsAlike)
+{
+    const std::vector<const TFrontierKernel*> kernels = EveryKernel();
+    std::mt19937_64 random(13);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    // Sizes around the tiles of rows and the groups of four columns; depths of one, a few and a
+    // whole panel.
+    for (std::ptrdiff_t m : {1, 3, 4, 7, 8, 9, 16, 17, 33, 70})
+        for (std::ptrdiff_t depth : {1, 5, 32}) {
+            SCOPED_TRACE("size " + std::to_string(m) + ", depth " + std::to_string(depth));
+            const std::ptrdiff_t ldc = m + 3, lda = m + 5;
+            std::vector<double> c(std::size_t(ldc * m)), a(std::size_t(lda * depth));
+            for (double& v : c)
+                v = uniform(random);
+            for (double& v : a)
+                v = uniform(random);
+            std::vector<std::vector<double>> results;
+            for (const TFrontierKernel* kernel : kernels) {
+                std::vector<double> out = c, scratch(std::size_t(FrontierProductsScratch(m, depth)), -1.0);
+                kernel->SubtractProducts(out.data(), ldc, m, a.data(), lda, depth, scratch.data());
+                std::vector<double> lower;
+                for (std::ptrdiff_t j = 0; j < m; ++j)
+                    for (std::ptrdiff_t i = j; i < m; ++i) {
+                        double sum = 0.0;
+                        for (std::ptrdiff_t p = 0; p < depth; ++p)
+                            sum += a[std::size_t(p * lda + i)] * a[std::size_t(p * lda + j)];
+                        const std::size_t at = std::size_t(j * ldc + i);
+                        EXPECT_NEAR(out[at], c[at] - sum, 1e-13) << kernel->Name << " at " << i << ", " << j;
+                        lower.push_back(out[at]);
+                    }
+                // Nothing outside the m x m block is touched.
+                for (std::ptrdiff_t j = 0; j < m; ++j)
+                    for (std::ptrdiff_t i = m; i < ldc; ++i)
+                        EXPECT_EQ(out[std::size_t(j * ldc + i)], c[std::size_t(j * ldc + i)]) << kernel->Name;
+                results.push_back(std::move(lower));
+            }
+            for (std::size_t v = 1; v < results.size(); ++v)
+                EXPECT_TRUE(SameBits(results[0], results[v]))
+                    << kernels[v]->Name << " differs from " << kernels[0]->Name;
+        }
+}
+
+constexpr std::size_t WideAssets = 400;
+
 TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
 {
     const TProblem p = pelmora::test::RandomProblem(150, 42);
@@ -228,15 +284,34 @@ TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
         limits.Max[i] = 0.04;
         limits.Group[i] = i < 50 ? 0 : -1;
     }
-    for (const TWeightLimits& within : {UnlimitedWeights(150), limits}) {
+    // Without limits, a problem that holds more assets than one panel of the factor's columns
+    // (32) at once, with assets that leave on the way.
+    const TProblem wide = pelmora::test::RandomProblem(WideAssets, 5);
+    const std::pair<const TProblem*, TWeightLimits> cases[] = {
+        {&p, UnlimitedWeights(150)}, {&p, limits}, {&wide, UnlimitedWeights(WideAssets)}};
+    for (const auto& [problem, within] : cases) {
         const std::vector<const TFrontierKernel*> kernels = EveryKernel();
         std::vector<std::vector<double>> results;
         for (const TFrontierKernel* kernel : kernels) {
             TKernelScope scope(kernel);
-            const TExactFrontier f = pelmora::test::SolveWithin(p, within);
+            const TExactFrontier f = pelmora::test::SolveWithin(*problem, within);
             ASSERT_TRUE(f.Ok()) << f.Error;
             EXPECT_GT(f.TurningPoints.size(), 20u);
             results.push_back(Numbers(f));
+            if (problem == &wide) {
+                std::size_t most = 0, leaving = 0;
+                for (std::size_t t = 0; t < f.TurningPoints.size(); ++t) {
+                    std::size_t held = 0;
+                    for (std::size_t i = 0; i < WideAssets; ++i) {
+                        held += f.TurningPoints[t].Weights[i] > 0.0;
+                        leaving +=
+                            t > 0 && f.TurningPoints[t - 1].Weights[i] > 0.0 && f.TurningPoints[t].Weights[i] == 0.0;
+                    }
+                    most = std::max(most, held);
+                }
+                EXPECT_GT(most, 40u);
+                EXPECT_GT(leaving, 10u);
+            }
         }
         for (std::size_t v = 1; v < results.size(); ++v)
             EXPECT_TRUE(SameBits(results[0], results[v])) << kernels[v]->Name;

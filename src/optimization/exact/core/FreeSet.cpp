@@ -22,6 +22,9 @@ constexpr int32_t UpdatesBeforeRefactor = 128;
 constexpr int32_t RefreshEvery = 32;
 constexpr double TrackedDrift = 1e-11;
 
+// The factor's columns whose products leave the outside covariances together (see FreeSet.h).
+constexpr Eigen::Index PanelColumns = 32;
+
 const char* const SingularFaceMessage =
     "The exact frontier cannot be computed: the covariances of the assets it holds are singular to "
     "working precision.";
@@ -142,6 +145,12 @@ void TFreeSet::Track(const Eigen::MatrixXd& perAsset)
     // The factor with every asset's row needs S_FF itself; with a shift for an asset without
     // variance the set keeps to its columns.
     FOutsideRows = FRho == 0.0 && FRiskless < 0 && FFree.empty();
+    if (FOutsideRows) {
+        FC.resize(FN, FN);
+        for (int32_t c = 0; c < FN; ++c)
+            FC.col(c).tail(FN - c) = FCov.col(c).tail(FN - c);
+        FPanel = 0;
+    }
     RefreshTracked();
 }
 
@@ -308,29 +317,57 @@ void TFreeSet::Leave(int32_t position)
     }
 }
 
+// Two outside places of C, the symmetric matrix whose lower triangle it keeps: `first` is the
+// first outside place, so that its column holds all its elements.
+void TFreeSet::SwapOutside(int32_t first, int32_t other)
+{
+    const Eigen::Index a = first, b = other;
+    if (a == b)
+        return;
+    std::swap(FC(a, a), FC(b, b));
+    for (Eigen::Index i = a + 1; i < b; ++i)
+        std::swap(FC(i, a), FC(b, i));
+    for (Eigen::Index i = b + 1; i < FN; ++i)
+        std::swap(FC(i, a), FC(i, b));
+}
+
+void TFreeSet::SubtractPanel()
+{
+    const Eigen::Index k = Eigen::Index(FFree.size());
+    const Eigen::Index depth = k - FPanel;
+    if (depth > 0 && k < FN) {
+        const Eigen::Index m = FN - k;
+        FProductsScratch.resize(std::size_t(FrontierProductsScratch(m, depth)));
+        FrontierKernel().SubtractProducts(FC.data() + k * FN + k, FN, m, FL.data() + FPanel * FN + k, FN, depth,
+                                          FProductsScratch.data());
+    }
+    FPanel = int32_t(k);
+}
+
 void TFreeSet::JoinWithOutsideRows(int32_t asset)
 {
     const TFrontierKernel& kernel = FrontierKernel();
     const Eigen::Index k = Eigen::Index(FFree.size());
-    Swap(FPos[std::size_t(asset)], int32_t(k));
+    const int32_t place = FPos[std::size_t(asset)];
+    SwapOutside(int32_t(k), place);
+    Swap(place, int32_t(k));
     FFree.push_back(asset);
 
-    // Its row of the factor, l = L^-1 S(F, asset), is already there.
+    // Its row of the factor, l = L^-1 S(F, asset), is already there; what the covariances of the
+    // assets outside with it keep beyond the set, C(j, asset) = S(j, asset) - L_j l, is its column
+    // of C less the panel's part. The first is its own: the pivot.
     const Eigen::VectorXd row = FL.row(k).head(k).transpose();
-    const double diagonal = FCov(asset, asset);
-    const double pivot = diagonal - row.squaredNorm();
-    if (!(pivot > SingularPivot * diagonal)) {
+    const Eigen::Index rest = FN - k;
+    FColumn.resize(rest);
+    kernel.Times(FL.data() + FPanel * FN + k, FN, rest, k - FPanel, row.data() + FPanel, FColumn.data());
+    for (Eigen::Index r = 0; r < rest; ++r)
+        FColumn[r] = FC(k + r, k) - FColumn[r];
+    const double pivot = FColumn[0];
+    if (!(pivot > SingularPivot * FCov(asset, asset))) {
         Refactor();  // throws unless the factor had only drifted
         return;
     }
     const double root = std::sqrt(pivot);
-
-    // What the covariances of the assets outside with it keep beyond the set: S(j, asset) - L_j l.
-    const Eigen::Index rest = FN - k - 1;
-    FColumn.resize(rest);
-    kernel.Times(FL.data() + k + 1, FN, rest, k, row.data(), FColumn.data());
-    for (Eigen::Index r = 0; r < rest; ++r)
-        FColumn[r] = FCov(FAt[std::size_t(k + 1 + r)], asset) - FColumn[r];
 
     if (FTracking) {
         // Bordering: with u = K^-1 c = L^-T l, the new solution is (y - u z, z), z = (b - c'y) / pivot,
@@ -344,12 +381,14 @@ void TFreeSet::JoinWithOutsideRows(int32_t asset)
         FY.conservativeResize(k + 1, 2);
         FY.topRows(k) -= u * z;
         FY.row(k) = z;
-        for (Eigen::Index r = 0; r < rest; ++r)
-            FP.row(FAt[std::size_t(k + 1 + r)]) += FColumn[r] * z;
+        for (Eigen::Index r = 1; r < rest; ++r)
+            FP.row(FAt[std::size_t(k + r)]) += FColumn[r] * z;
     }
     FL(k, k) = root;
-    for (Eigen::Index r = 0; r < rest; ++r)
-        FL(k + 1 + r, k) = FColumn[r] / root;
+    for (Eigen::Index r = 1; r < rest; ++r)
+        FL(k + r, k) = FColumn[r] / root;
+    if (k + 1 - FPanel >= PanelColumns)
+        SubtractPanel();
     if (FTracking && ++FSinceRefresh >= RefreshEvery)
         RefreshTracked();
 }
@@ -360,6 +399,7 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
     const Eigen::Index k = Eigen::Index(FFree.size());
     const Eigen::Index p = position;
     const Eigen::Index m = k - 1 - p;  // held assets after the one leaving
+    SubtractPanel();
 
     if (FTracking) {
         // As without the outside rows, with S(B, F) v = L_B L^-1 e_p.
@@ -378,14 +418,40 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
         FY.bottomRows(k - 1 - p) = y.bottomRows(k - 1 - p);
     }
 
-    // The held rows after p move up one place and the leaving asset's row goes last among them, to
-    // the first place outside; its entries right of its diagonal are 0.
-    for (Eigen::Index c = 0; c < k; ++c) {
+    // The held rows after p move up one place and the leaving asset's row goes last among them,
+    // to the first place outside. In the columns before p that is a move; the entries x that
+    // the rows after p keep in column p (with the leaving asset's own diagonal, and the outside
+    // rows' entries, in the same order as the rows) are folded into the columns after it by
+    // plane rotations, which leave every row's products with the others as they are, as the
+    // columns move left by one place: column p + 1 + c is read as it is rotated into column
+    // p + c, its held rows one place up. What is left of x is the part of the outside rows, the
+    // leaving asset's now among them, that the set no longer explains.
+    for (Eigen::Index c = 0; c < p; ++c) {
         double* column = FL.data() + c * FN;
-        const double leaving = c <= p ? column[p] : 0.0;
+        const double leaving = column[p];
         std::copy(column + p + 1, column + k, column + p);
         column[k - 1] = leaving;
     }
+    Eigen::VectorXd x(FN - p);
+    x.head(m) = FL.col(p).segment(p + 1, m);
+    x[m] = FL(p, p);
+    x.tail(FN - k) = FL.col(p).tail(FN - k);
+    for (Eigen::Index c = 0; c < m; ++c) {
+        const double* from = FL.data() + (p + 1 + c) * FN;
+        double* to = FL.data() + (p + c) * FN;
+        const double diagonal = from[p + 1 + c];
+        const double r = std::hypot(diagonal, x[c]);
+        const double cosine = r / diagonal;
+        const double sine = x[c] / diagonal;
+        to[p + c] = r;
+        kernel.Rotate(from + p + 2 + c, to + p + 1 + c, x.data() + c + 1, m - c - 1, sine, cosine);
+        // The leaving asset's row, 0 right of its diagonal, as Rotate takes a row.
+        const double v = (0.0 + sine * x[m]) / cosine;
+        x[m] = cosine * x[m] - sine * v;
+        to[k - 1] = v;
+        kernel.Rotate(from + k, to + k, x.data() + m + 1, FN - k, sine, cosine);
+    }
+
     const int32_t asset = FFree[std::size_t(p)];
     FFree.erase(FFree.begin() + p);
     for (Eigen::Index q = p; q < k - 1; ++q) {
@@ -395,23 +461,21 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
     FAt[std::size_t(k - 1)] = asset;
     FPos[std::size_t(asset)] = int32_t(k - 1);
 
-    // Column p now holds, below row p, the entries x that the rows after it keep of the leaving
-    // asset's column (the leaving asset's own diagonal, and the outside rows' entries among them).
-    // They are folded into the columns after p by plane rotations, which leave every row's
-    // products with the others as they are, and the columns move left by one place: column
-    // p + 1 + c is read as it is rotated into column p + c. What is left of x is the part of the
-    // outside rows that the set no longer explains.
-    Eigen::VectorXd x = FL.col(p).segment(p, FN - p);
-    for (Eigen::Index c = 0; c < m; ++c) {
-        const double* from = FL.data() + (p + 1 + c) * FN + p + c;
-        double* to = FL.data() + (p + c) * FN + p + c;
-        const double diagonal = from[0];
-        const double r = std::hypot(diagonal, x[c]);
-        const double cosine = r / diagonal;
-        const double sine = x[c] / diagonal;
-        to[0] = r;
-        kernel.Rotate(from + 1, to + 1, x.data() + c + 1, FN - p - c - 1, sine, cosine);
+    // C of the outside places, the leaving asset's first: what is left of x, x x', added to C
+    // (the leaving asset's own row of C was 0: the set explained it fully).
+    const Eigen::Index outside = FN - k + 1;
+    const double* left = x.data() + m;
+    for (Eigen::Index j = 0; j < outside; ++j) {
+        double* column = FC.data() + (k - 1 + j) * FN + k - 1;
+        const double xj = left[j];
+        if (j == 0)
+            for (Eigen::Index i = 0; i < outside; ++i)
+                column[i] = left[i] * xj;
+        else
+            for (Eigen::Index i = j; i < outside; ++i)
+                column[i] = column[i] + left[i] * xj;
     }
+    FPanel = int32_t(k - 1);
 
     if (++FUpdates >= std::max<int32_t>(UpdatesBeforeRefactor, int32_t(k - 1))) {
         Refactor();
@@ -426,8 +490,8 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
 }
 
 // The factor's columns afresh from S, for every asset's row, in the kernels' blocked
-// factorisation; a pivot that has become rounding means the held assets' covariances are
-// singular.
+// factorisation, and C from them; a pivot that has become rounding means the held assets'
+// covariances are singular.
 void TFreeSet::RefactorWithOutsideRows()
 {
     const Eigen::Index k = Eigen::Index(FFree.size());
@@ -441,6 +505,13 @@ void TFreeSet::RefactorWithOutsideRows()
     }
     if (FrontierKernel().Cholesky(FL.data(), FN, FN, k, limit.data(), scratch.data()) != k)
         throw ECriticalLine(SingularFaceMessage);
+    for (Eigen::Index c = k; c < FN; ++c) {
+        const int32_t asset = FAt[std::size_t(c)];
+        for (Eigen::Index r = c; r < FN; ++r)
+            FC(r, c) = FCov(FAt[std::size_t(r)], asset);
+    }
+    FPanel = 0;
+    SubtractPanel();
     FUpdates = 0;
     if (FTracking)
         RefreshTracked();

@@ -24,6 +24,13 @@
 // solve is needed to find it, and the new column below it is what the covariances outside keep
 // beyond the set (their Schur complement), which is also all the tracked products need. The
 // rows are kept in place order, the held assets first in the order of the factor.
+//
+// That complement is kept as a matrix C of the outside places, less the products of the
+// factor's columns up to the last PanelColumns-th join: a join reads its column of C and takes
+// off the few columns since (one pass over (n - F) x at most PanelColumns numbers), and every
+// PanelColumns joins those columns' products leave C at once, in blocks that stay in the cache.
+// A leaving asset's column of the factor, rotated into the others, leaves its rank-one part
+// behind in C.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -84,6 +91,8 @@ private:
     void LeaveWithOutsideRows(int32_t position);
     void RefactorWithOutsideRows();
     void RefreshWithOutsideRows(Eigen::MatrixXd& y);
+    void SwapOutside(int32_t first, int32_t other);  // two outside places of C, `first` the first of all
+    void SubtractPanel();                            // the panel's products leave C
     void RefreshTracked();
     // out := S(j, F) x for the assets j in places `from` to n - 1, in place order, where x
     // holds one weight for each of the first x.size() held assets in factor order.
@@ -106,6 +115,11 @@ private:
     std::vector<int32_t> FPos, FAt;
     mutable Eigen::MatrixXd FScratch, FScratchOut;
     Eigen::VectorXd FColumn;  // a joining asset's Schur complement column, outside places
+    // The outside places' Schur complement of S_FF in S, lower triangle (see above), less the
+    // factor's columns from FPanel on.
+    Eigen::MatrixXd FC;
+    int32_t FPanel = 0;
+    std::vector<double> FProductsScratch;
 
     bool FTracking = false;
     Eigen::MatrixXd FRight;  // n x 2, the tracked right-hand sides by asset

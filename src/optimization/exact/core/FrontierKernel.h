@@ -52,12 +52,23 @@ struct TFrontierKernel {
     // One plane rotation of a column of the factor against x, row by row: v = (from[i] + sine
     // x[i]) / cosine, x[i] := cosine x[i] - sine v, to[i] := v.
     void (*Rotate)(const double* from, double* to, double* x, std::ptrdiff_t count, double sine, double cosine);
+    // c(i, j) -= sum over p < depth of a(i, p) a(j, p) on the lower triangle (i >= j) of the
+    // m x m matrix c, the sum added in order of p before it is taken off; some elements above the
+    // diagonal are overwritten with scratch. scratch holds FrontierProductsScratch(m, depth)
+    // doubles.
+    void (*SubtractProducts)(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a, std::ptrdiff_t lda,
+                             std::ptrdiff_t depth, double* scratch);
 };
 
 // The factorisation's blocks of columns, and the scratch it needs: the rows of a block in the
 // columns before it, four columns to a group, and those of a tile of up to 16 rows.
 constexpr std::ptrdiff_t FrontierCholeskyBlock = 32;
 constexpr std::ptrdiff_t FrontierCholeskyScratch(std::ptrdiff_t n) { return (FrontierCholeskyBlock + 16) * n; }
+// SubtractProducts packs a's rows four by four, and those of a tile of up to 16 rows.
+constexpr std::ptrdiff_t FrontierProductsScratch(std::ptrdiff_t m, std::ptrdiff_t depth)
+{
+    return ((m + 3) / 4 * 4 + 16) * depth;
+}
 
 // The version in use: the one PELMORA_FRONTIER_KERNEL names when the processor can run it,
 // otherwise the widest it can.
@@ -80,7 +91,9 @@ void UseFrontierKernel(const TFrontierKernel* kernel);
     std::ptrdiff_t FrontierCholesky##suffix(double* a, std::ptrdiff_t ld, std::ptrdiff_t n, std::ptrdiff_t columns, \
                                             const double* limit, double* scratch);                                  \
     void FrontierRotate##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,       \
-                                double cosine);
+                                double cosine);                                                                     \
+    void FrontierSubtractProducts##suffix(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a,         \
+                                          std::ptrdiff_t lda, std::ptrdiff_t depth, double* scratch);
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Sse2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx512)

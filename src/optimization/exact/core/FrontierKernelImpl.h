@@ -314,6 +314,33 @@ void PELMORA_FRONTIER_NAME(FrontierRotate)(const double* from, double* to, doubl
     }
 }
 
+// Row tiles against groups of four columns, a's rows packed as the factorisation packs them;
+// only the groups that reach the tile's lower triangle.
+void PELMORA_FRONTIER_NAME(FrontierSubtractProducts)(double* c, Index ldc, Index m, const double* a, Index lda,
+                                                     Index depth, double* scratch)
+{
+    const Index groups = (m + 3) / 4;
+    double* packed = scratch;  // packed[(g depth + p) 4 + q] = a(4 g + q, p), 0 beyond m
+    for (Index g = 0; g < groups; ++g)
+        for (Index p = 0; p < depth; ++p)
+            for (Index q = 0; q < 4; ++q)
+                packed[(g * depth + p) * 4 + q] = 4 * g + q < m ? a[p * lda + 4 * g + q] : 0.0;
+    double* strip = packed + groups * depth * 4;
+    Index i = 0;
+    for (; i + TileRows <= m; i += TileRows) {
+        for (Index p = 0; p < depth; ++p) {
+            Store(strip + p * TileRows, Load(a + p * lda + i));
+            Store(strip + p * TileRows + Lanes, Load(a + p * lda + i + Lanes));
+        }
+        for (Index g = 0; 4 * g < i + TileRows; ++g)
+            SubtractTile(strip, TileRows, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc,
+                         Smaller(4, m - 4 * g));
+    }
+    for (; i < m; ++i)
+        for (Index g = 0; 4 * g <= i; ++g)
+            SubtractRow(a + i, lda, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc, Smaller(4, m - 4 * g));
+}
+
 // Left-looking by blocks of columns: a block first loses the products of every column before it
 // (tiles of rows against four of its columns at a time, the block's rows of the earlier columns
 // packed four by four), then is factored column by column.
