@@ -126,6 +126,9 @@ inline Index Smaller(Index a, Index b) { return a < b ? a : b; }
 // of rows by four columns.
 constexpr Index CholeskyBlock = FrontierCholeskyBlock;
 constexpr Index TileRows = 2 * Lanes;
+// SubtractProducts' groups of four columns taken together (their packed rows, 16 KB at a depth of
+// 32).
+constexpr Index ProductBlockGroups = 16;
 
 // c(i, q) -= sum over p < depth of a(i, p) b[4 p + q] for the rows i < TileRows and the columns
 // q < cols of a tile, each sum added in order of p before it is taken off.
@@ -326,19 +329,24 @@ void PELMORA_FRONTIER_NAME(FrontierSubtractProducts)(double* c, Index ldc, Index
             for (Index q = 0; q < 4; ++q)
                 packed[(g * depth + p) * 4 + q] = 4 * g + q < m ? a[p * lda + 4 * g + q] : 0.0;
     double* strip = packed + groups * depth * 4;
-    Index i = 0;
-    for (; i + TileRows <= m; i += TileRows) {
-        for (Index p = 0; p < depth; ++p) {
-            Store(strip + p * TileRows, Load(a + p * lda + i));
-            Store(strip + p * TileRows + Lanes, Load(a + p * lda + i + Lanes));
+    // A block of groups at a time, so that their packed rows stay in the nearest cache while every
+    // tile of rows below passes by.
+    for (Index g0 = 0; g0 < groups; g0 += ProductBlockGroups) {
+        const Index g1 = Smaller(groups, g0 + ProductBlockGroups);
+        Index i = 4 * g0 / TileRows * TileRows;
+        for (; i + TileRows <= m; i += TileRows) {
+            for (Index p = 0; p < depth; ++p) {
+                Store(strip + p * TileRows, Load(a + p * lda + i));
+                Store(strip + p * TileRows + Lanes, Load(a + p * lda + i + Lanes));
+            }
+            for (Index g = g0; g < g1 && 4 * g < i + TileRows; ++g)
+                SubtractTile(strip, TileRows, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc,
+                             Smaller(4, m - 4 * g));
         }
-        for (Index g = 0; 4 * g < i + TileRows; ++g)
-            SubtractTile(strip, TileRows, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc,
-                         Smaller(4, m - 4 * g));
+        for (; i < m; ++i)
+            for (Index g = g0; g < g1 && 4 * g <= i; ++g)
+                SubtractRow(a + i, lda, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc, Smaller(4, m - 4 * g));
     }
-    for (; i < m; ++i)
-        for (Index g = 0; 4 * g <= i; ++g)
-            SubtractRow(a + i, lda, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc, Smaller(4, m - 4 * g));
 }
 
 // Left-looking by blocks of columns: a block first loses the products of every column before it
