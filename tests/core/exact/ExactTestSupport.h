@@ -24,6 +24,28 @@ struct TProblem {
     double C(std::size_t i, std::size_t j) const { return Cov[i * Means.size() + j]; }
 };
 
+// Independent assets with spread means and risks (about one turning point per asset), plus a
+// common factor of variance `common` when it is not 0.
+inline TProblem IndependentProblem(std::size_t n, uint64_t seed, double common = 0.0)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    TProblem p;
+    p.Means.resize(n);
+    p.Cov.assign(n * n, 0.0);
+    std::vector<double> beta(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double risk = 0.005 + 0.02 * uniform(random);
+        p.Cov[i * n + i] = risk * risk;
+        p.Means[i] = 2e-4 * uniform(random) + 0.02 * risk * uniform(random);
+        beta[i] = uniform(random);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            p.Cov[i * n + j] += common * beta[i] * beta[j];
+    return p;
+}
+
 // Daily-looking statistics: a covariance matrix from two factors plus specific risk, means
 // from 0.01 % to 0.09 % a day. The highest mean, 0.1 %, belongs to `topTies` assets; options: a
 // second group of three equal means (0.03 %), and `zeroVariance` assets without risk whose mean

@@ -38,27 +38,6 @@ TWeightLimits Limits(std::size_t n, double maxWeight, double minWeight = 0.0, st
     return limits;
 }
 
-// Independent assets with spread means and risks: about one turning point per asset.
-TProblem IndependentProblem(std::size_t n, uint64_t seed, double common = 0.0)
-{
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    TProblem p;
-    p.Means.resize(n);
-    p.Cov.assign(n * n, 0.0);
-    std::vector<double> beta(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double risk = 0.005 + 0.02 * uniform(random);
-        p.Cov[i * n + i] = risk * risk;
-        p.Means[i] = 2e-4 * uniform(random) + 0.02 * risk * uniform(random);
-        beta[i] = uniform(random);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            p.Cov[i * n + j] += common * beta[i] * beta[j];
-    return p;
-}
-
 // Eight assets on a coarse grid: means of 1 to 4 basis points, one common covariance plus a round
 // specific variance, caps, floors, group memberships and group limits drawn from a few round
 // values. Means tie, group limits equal the sum of their members' caps, and a group's two limits
@@ -306,11 +285,12 @@ TEST(ExactLimits, LongWalksStayOptimalAtEveryTurningPoint)
     };
     for (const TCase& c : std::vector<TCase>{
              {"independent, no limits", 1100, 0.0, 1.0, 0, 1000},
+             {"one factor, no limits", 1100, 2e-5, 1.0, 0, 500},
              {"independent, at most 1 %, groups", 1100, 0.0, 0.01, 4, 1000},
              {"one factor, at most 1 %, groups", 1100, 2e-5, 0.01, 4, 500},
          }) {
         SCOPED_TRACE(c.Name);
-        const TProblem p = IndependentProblem(c.Assets, 2026, c.Common);
+        const TProblem p = pelmora::test::IndependentProblem(c.Assets, 2026, c.Common);
         const TWeightLimits limits = Limits(c.Assets, c.Max, 0.0, c.Groups, 0.1, 0.4);
         const TExactFrontier f = pelmora::test::SolveWithin(p, limits);
         ASSERT_TRUE(f.Ok()) << f.Error;

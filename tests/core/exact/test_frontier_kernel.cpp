@@ -273,7 +273,7 @@ TEST(FrontierKernel, EveryVersionSubtractsProductsAlike)
         }
 }
 
-constexpr std::size_t WideAssets = 400;
+constexpr std::size_t WideAssets = 300;
 
 TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
 {
@@ -284,9 +284,8 @@ TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
         limits.Max[i] = 0.04;
         limits.Group[i] = i < 50 ? 0 : -1;
     }
-    // Without limits, a problem that holds more assets than one panel of the factor's columns
-    // (32) at once, with assets that leave on the way.
-    const TProblem wide = pelmora::test::RandomProblem(WideAssets, 5);
+    // Without limits, a problem that holds many assets at once, with assets that leave on the way.
+    const TProblem wide = pelmora::test::IndependentProblem(WideAssets, 5, 2e-5);
     const std::pair<const TProblem*, TWeightLimits> cases[] = {
         {&p, UnlimitedWeights(150)}, {&p, limits}, {&wide, UnlimitedWeights(WideAssets)}};
     for (const auto& [problem, within] : cases) {
@@ -299,18 +298,17 @@ TEST(FrontierKernel, EveryVersionWalksTheSameFrontier)
             EXPECT_GT(f.TurningPoints.size(), 20u);
             results.push_back(Numbers(f));
             if (problem == &wide) {
-                std::size_t most = 0, leaving = 0;
-                for (std::size_t t = 0; t < f.TurningPoints.size(); ++t) {
+                // Assets leave while more are held than switch the set to the factor with every
+                // asset's row (64) and fill a panel of its columns (32).
+                std::size_t leaving = 0, heldBefore = 0;
+                for (const TExactTurningPoint& t : f.TurningPoints) {
                     std::size_t held = 0;
-                    for (std::size_t i = 0; i < WideAssets; ++i) {
-                        held += f.TurningPoints[t].Weights[i] > 0.0;
-                        leaving +=
-                            t > 0 && f.TurningPoints[t - 1].Weights[i] > 0.0 && f.TurningPoints[t].Weights[i] == 0.0;
-                    }
-                    most = std::max(most, held);
+                    for (double w : t.Weights)
+                        held += w > 0.0;
+                    leaving += heldBefore > 96 && held < heldBefore;
+                    heldBefore = held;
                 }
-                EXPECT_GT(most, 40u);
-                EXPECT_GT(leaving, 10u);
+                EXPECT_GT(leaving, 5u);
             }
         }
         for (std::size_t v = 1; v < results.size(); ++v)

@@ -25,6 +25,13 @@ constexpr double TrackedDrift = 1e-11;
 // The factor's columns whose products leave the outside covariances together (see FreeSet.h).
 constexpr Eigen::Index PanelColumns = 32;
 
+// The held assets from which the tracking walk keeps the factor with every asset's row (see
+// FreeSet.h), as long as no more than one asset has left the set for every LeavesPerJoin held:
+// below it, or where assets leave often, the set keeps the held assets' columns, which cost a
+// leaving asset far less.
+constexpr int32_t OutsideRowsFrom = 64;
+constexpr int32_t LeavesPerJoin = 8;
+
 const char* const SingularFaceMessage =
     "The exact frontier cannot be computed: the covariances of the assets it holds are singular to "
     "working precision.";
@@ -144,14 +151,24 @@ void TFreeSet::Track(const Eigen::MatrixXd& perAsset)
     FP = Eigen::MatrixXd::Zero(FN, 2);
     // The factor with every asset's row needs S_FF itself; with a shift for an asset without
     // variance the set keeps to its columns.
-    FOutsideRows = FRho == 0.0 && FRiskless < 0 && FFree.empty();
-    if (FOutsideRows) {
-        FC.resize(FN, FN);
-        for (int32_t c = 0; c < FN; ++c)
-            FC.col(c).tail(FN - c) = FCov.col(c).tail(FN - c);
-        FPanel = 0;
-    }
+    FMayTakeOutsideRows = FRho == 0.0 && FRiskless < 0;
     RefreshTracked();
+}
+
+// From the held assets' columns to the factor with every asset's row (see FreeSet.h): the held
+// assets take the first places in the factor's order, and the factor and C are computed afresh.
+void TFreeSet::TakeOutsideRows()
+{
+    for (int32_t p = 0; p < Size(); ++p) {
+        const int32_t asset = FFree[std::size_t(p)], other = FAt[std::size_t(p)], place = FPos[std::size_t(asset)];
+        std::swap(FAt[std::size_t(p)], FAt[std::size_t(place)]);
+        FPos[std::size_t(asset)] = p;
+        FPos[std::size_t(other)] = place;
+    }
+    FOrdered.resize(0, 0);
+    FOutsideRows = true;
+    FC.resize(FN, FN);
+    RefactorWithOutsideRows();
 }
 
 void TFreeSet::TimesOutsideOne(const Eigen::VectorXd& x, Eigen::Index from, Eigen::VectorXd& out) const
@@ -245,7 +262,9 @@ void TFreeSet::Join(int32_t asset)
         }
         FL.row(k).head(k) = column.transpose();
         FL(k, k) = std::sqrt(pivot);
-        if (FTracking && ++FSinceRefresh >= RefreshEvery)
+        if (FTracking && FMayTakeOutsideRows && k + 1 >= OutsideRowsFrom && LeavesPerJoin * FLeft <= k + 1)
+            TakeOutsideRows();
+        else if (FTracking && ++FSinceRefresh >= RefreshEvery)
             RefreshTracked();
     } else {
         Refactor();
@@ -254,6 +273,7 @@ void TFreeSet::Join(int32_t asset)
 
 void TFreeSet::Leave(int32_t position)
 {
+    ++FLeft;
     if (FOutsideRows) {
         LeaveWithOutsideRows(position);
         return;

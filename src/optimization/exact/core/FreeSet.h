@@ -18,19 +18,22 @@
 // product with one column per change. The solves and products run in the kernels of
 // FrontierKernel.h.
 //
-// Without a shift (no asset without variance) the tracking walk keeps the factor with a row for
-// every asset instead: the held assets' rows form the Cholesky factor L of S_FF, an outside
-// asset's row is S(j, F) L^-T. A joining asset's row of the factor is then already there, so no
-// solve is needed to find it, and the new column below it is what the covariances outside keep
-// beyond the set (their Schur complement), which is also all the tracked products need. The
-// rows are kept in place order, the held assets first in the order of the factor.
+// Once it holds OutsideRowsFrom assets, few assets having left it on the way (FreeSet.cpp), and
+// without a shift (no asset without variance), the tracking walk keeps the factor with a row for
+// every asset instead, computed afresh at that point: the held assets' rows form the Cholesky factor L of S_FF, an
+// outside asset's row is S(j, F) L^-T. A joining asset's row of the factor is then already there, so no solve is needed
+// to find it, and the new column below it is what the covariances outside keep beyond the set (their Schur complement),
+// which is also all the tracked products need. The rows are kept in place order, the held assets first in the order of
+// the factor.
 //
 // That complement is kept as a matrix C of the outside places, less the products of the
 // factor's columns up to the last PanelColumns-th join: a join reads its column of C and takes
 // off the few columns since (one pass over (n - F) x at most PanelColumns numbers), and every
 // PanelColumns joins those columns' products leave C at once, in blocks that stay in the cache.
 // A leaving asset's column of the factor, rotated into the others, leaves its rank-one part
-// behind in C.
+// behind in C. That costs O(n^2) a leaving asset where the held assets' columns cost O(n F),
+// which is why the set keeps to those while few assets are held (a walk that turns mostly on
+// assets leaving and coming back holds few at a time).
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -91,6 +94,7 @@ private:
     void LeaveWithOutsideRows(int32_t position);
     void RefactorWithOutsideRows();
     void RefreshWithOutsideRows(Eigen::MatrixXd& y);
+    void TakeOutsideRows();
     void SwapOutside(int32_t first, int32_t other);  // two outside places of C, `first` the first of all
     void SubtractPanel();                            // the panel's products leave C
     void RefreshTracked();
@@ -106,7 +110,9 @@ private:
     std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
     Eigen::MatrixXd FL;          // top-left k x k: lower Cholesky factor of S_FF + rho 11'
     bool FOutsideRows = false;   // FL has a row for every asset, in place order (see above)
-    int32_t FUpdates = 0;        // joins and leaves since the last full factorisation
+    bool FMayTakeOutsideRows = false;
+    int32_t FLeft = 0;     // assets that have left the set
+    int32_t FUpdates = 0;  // joins and leaves since the last full factorisation
 
     // FOrdered = the held assets' columns of the covariances with the asset FAt[p] in place p; the
     // held assets take the first Size() places (in any order), FPos[asset] is the place of an
