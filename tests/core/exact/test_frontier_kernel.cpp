@@ -27,6 +27,8 @@ std::ptrdiff_t FrontierCholeskyWideForTests(double* a, std::ptrdiff_t ld, std::p
                                             const double* limit, double* scratch);
 void FrontierRotateWideForTests(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,
                                 double cosine);
+void FrontierRotatePlaneWideForTests(const double* from, double* to, double* x, std::ptrdiff_t count, double c,
+                                     double s);
 void FrontierSubtractProductsWideForTests(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a,
                                           std::ptrdiff_t lda, std::ptrdiff_t depth, double* scratch);
 }  // namespace pelmora
@@ -43,6 +45,7 @@ constexpr TFrontierKernel WideForTests = {"wide",
                                           FrontierTimesTwoWideForTests,
                                           FrontierCholeskyWideForTests,
                                           FrontierRotateWideForTests,
+                                          FrontierRotatePlaneWideForTests,
                                           FrontierSubtractProductsWideForTests};
 
 // Back to the usual choice when a test ends, whatever it forced.
@@ -145,8 +148,17 @@ TEST(FrontierKernel, EveryVersionSolvesAndMultipliesAlike)
                 EXPECT_NEAR(to[u] * cosine - sine * y[u], x[u], 1e-14) << kernel->Name;
                 EXPECT_NEAR((rotated[u] + sine * to[u]) / cosine, y[u], 1e-14) << kernel->Name;
             }
+            // The plane rotation without divisions, by an angle of cosine 0.6 and sine 0.8: its
+            // inverse gives from and x back.
+            std::vector<double> toPlane(count), plane = y;
+            kernel->RotatePlane(x.data(), toPlane.data(), plane.data(), k, 0.6, 0.8);
+            for (std::ptrdiff_t i = 0; i < k; ++i) {
+                const std::size_t u = std::size_t(i);
+                EXPECT_NEAR(0.6 * toPlane[u] - 0.8 * plane[u], x[u], 1e-15) << kernel->Name;
+                EXPECT_NEAR(0.8 * toPlane[u] + 0.6 * plane[u], y[u], 1e-15) << kernel->Name;
+            }
             std::vector<double> all = forward;
-            for (const auto* part : {&backward, &once, &two0, &two1, &to, &rotated})
+            for (const auto* part : {&backward, &once, &two0, &two1, &to, &rotated, &toPlane, &plane})
                 all.insert(all.end(), part->begin(), part->end());
             results.push_back(std::move(all));
         }

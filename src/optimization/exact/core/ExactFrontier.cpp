@@ -168,13 +168,18 @@ std::string LimitsShapeProblem(const TWeightLimits& limits, std::size_t n)
     return {};
 }
 
-void TakePoints(TExactFrontier& result, const std::vector<TCriticalPoint>& points, const Eigen::VectorXd& means)
+// Each walk point's weights are let go as soon as they are copied, so that the copies take their
+// memory rather than fresh pages (some 30 MB at 2,000 assets).
+void TakePoints(TExactFrontier& result, std::vector<TCriticalPoint>& points, const Eigen::VectorXd& means)
 {
+    result.TurningPoints.reserve(points.size());
+    result.Segments.reserve(points.size());
     for (std::size_t k = 0; k < points.size(); ++k) {
-        const TCriticalPoint& p = points[k];
+        TCriticalPoint& p = points[k];
         TExactTurningPoint point;
         point.Weights = ToVector(p.Weights);
         point.Return = means.dot(p.Weights);
+        p.Weights = Eigen::VectorXd();
         point.StdDev = std::sqrt(p.Variance);
         point.Lambda = p.Lambda;
         result.TurningPoints.push_back(std::move(point));

@@ -24,7 +24,10 @@ int32_t FirstFailingPivot(const Eigen::MatrixXd& a, bool& negative)
     // The factorisation of the free-set kernels, several times as fast as a general one at a
     // thousand assets; all it has to show is that every pivot is well above 0.
     const Eigen::Index n = a.rows();
-    Eigen::MatrixXd factor = a;
+    // Only the lower triangle is read and written: the pages above it are never touched.
+    Eigen::MatrixXd factor(n, n);
+    for (Eigen::Index j = 0; j < n; ++j)
+        factor.col(j).tail(n - j) = a.col(j).tail(n - j);
     std::vector<double> limit(static_cast<std::size_t>(n)),
         scratch(static_cast<std::size_t>(FrontierCholeskyScratch(n)));
     for (Eigen::Index j = 0; j < n; ++j)

@@ -461,15 +461,14 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
         double* to = FL.data() + (p + c) * FN;
         const double diagonal = from[p + 1 + c];
         const double r = std::hypot(diagonal, x[c]);
-        const double cosine = r / diagonal;
-        const double sine = x[c] / diagonal;
+        const double cosine = diagonal / r;
+        const double sine = x[c] / r;
         to[p + c] = r;
-        kernel.Rotate(from + p + 2 + c, to + p + 1 + c, x.data() + c + 1, m - c - 1, sine, cosine);
-        // The leaving asset's row, 0 right of its diagonal, as Rotate takes a row.
-        const double v = (0.0 + sine * x[m]) / cosine;
-        x[m] = cosine * x[m] - sine * v;
-        to[k - 1] = v;
-        kernel.Rotate(from + k, to + k, x.data() + m + 1, FN - k, sine, cosine);
+        kernel.RotatePlane(from + p + 2 + c, to + p + 1 + c, x.data() + c + 1, m - c - 1, cosine, sine);
+        // The leaving asset's row, 0 right of its diagonal, as RotatePlane takes a row.
+        to[k - 1] = cosine * 0.0 + sine * x[m];
+        x[m] = cosine * x[m] - sine * 0.0;
+        kernel.RotatePlane(from + k, to + k, x.data() + m + 1, FN - k, cosine, sine);
     }
 
     const int32_t asset = FFree[std::size_t(p)];

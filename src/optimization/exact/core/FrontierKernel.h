@@ -52,6 +52,9 @@ struct TFrontierKernel {
     // One plane rotation of a column of the factor against x, row by row: v = (from[i] + sine
     // x[i]) / cosine, x[i] := cosine x[i] - sine v, to[i] := v.
     void (*Rotate)(const double* from, double* to, double* x, std::ptrdiff_t count, double sine, double cosine);
+    // The same rotation with cosine c and sine s of its angle, without divisions: to[i] :=
+    // c from[i] + s x[i], x[i] := c x[i] - s from[i].
+    void (*RotatePlane)(const double* from, double* to, double* x, std::ptrdiff_t count, double c, double s);
     // c(i, j) -= sum over p < depth of a(i, p) a(j, p) on the lower triangle (i >= j) of the
     // m x m matrix c, the sum added in order of p before it is taken off; some elements above the
     // diagonal are overwritten with scratch. scratch holds FrontierProductsScratch(m, depth)
@@ -92,6 +95,8 @@ void UseFrontierKernel(const TFrontierKernel* kernel);
                                             const double* limit, double* scratch);                                  \
     void FrontierRotate##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double sine,       \
                                 double cosine);                                                                     \
+    void FrontierRotatePlane##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double c,     \
+                                     double s);                                                                     \
     void FrontierSubtractProducts##suffix(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a,         \
                                           std::ptrdiff_t lda, std::ptrdiff_t depth, double* scratch);
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Sse2)

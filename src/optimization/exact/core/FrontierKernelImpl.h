@@ -317,6 +317,23 @@ void PELMORA_FRONTIER_NAME(FrontierRotate)(const double* from, double* to, doubl
     }
 }
 
+void PELMORA_FRONTIER_NAME(FrontierRotatePlane)(const double* from, double* to, double* x, Index count, double c,
+                                                double s)
+{
+    const VD vc = Splat(c), vs = Splat(s);
+    Index i = 0;
+    for (; i + Lanes <= count; i += Lanes) {
+        const VD xi = Load(x + i), fi = Load(from + i);
+        Store(to + i, vc * fi + vs * xi);
+        Store(x + i, vc * xi - vs * fi);
+    }
+    for (; i < count; ++i) {
+        const double xi = x[i], fi = from[i];
+        to[i] = c * fi + s * xi;
+        x[i] = c * xi - s * fi;
+    }
+}
+
 // Row tiles against groups of four columns, a's rows packed as the factorisation packs them;
 // only the groups that reach the tile's lower triangle.
 void PELMORA_FRONTIER_NAME(FrontierSubtractProducts)(double* c, Index ldc, Index m, const double* a, Index lda,
