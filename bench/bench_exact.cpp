@@ -1,11 +1,14 @@
 // Time of the whole exact long-only frontier (checks, critical line walk, tangency portfolio) for
 // a group of daily prices from a three-factor model, for independent returns (about one turning
-// point per asset), and within weight limits (at most 5 % per asset, five groups).
+// point per asset), and within weight limits (at most 5 % per asset, five groups); and the peak
+// of the memory it takes beyond its inputs (peakMB, where the system tells it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/AssetGroup.h"
@@ -95,6 +98,16 @@ TWeightLimits FivePercentFiveGroups(int32_t n)
     return limits;
 }
 
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 where there is none.
+long StatusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
+    return -1;
+}
+
 // Arguments: assets, days, data (0 factor model, 1 independent returns), limits (0 none, 1 the
 // five per cent and five groups above).
 void BM_ExactFrontier(benchmark::State& state)
@@ -106,6 +119,10 @@ void BM_ExactFrontier(benchmark::State& state)
     TParameters params;
     params.FRiskFreeRate = 2.0;
     std::size_t turningPoints = 0;
+    // The peak of resident memory from here on, beyond the inputs: writing 5 to clear_refs starts
+    // the peak afresh.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS:");
     for (auto _ : state) {
         const pelmora::TExactFrontier frontier = pelmora::ExactFrontier(*group, params, limits);
         if (!frontier.Ok()) {
@@ -116,6 +133,8 @@ void BM_ExactFrontier(benchmark::State& state)
         benchmark::DoNotOptimize(frontier.MinVariance.StdDev);
     }
     state.counters["turningPoints"] = double(turningPoints);
+    if (const long peak = StatusKb("VmHWM:"); peak > 0 && before > 0)
+        state.counters["peakMB"] = double(peak - before) / 1024.0;
 }
 
 }  // namespace
