@@ -20,11 +20,12 @@
 //
 // Once it holds OutsideRowsFrom assets, few assets having left it on the way (FreeSet.cpp), and
 // without a shift (no asset without variance), the tracking walk keeps the factor with a row for
-// every asset instead, computed afresh at that point: the held assets' rows form the Cholesky factor L of S_FF, an
-// outside asset's row is S(j, F) L^-T. A joining asset's row of the factor is then already there, so no solve is needed
-// to find it, and the new column below it is what the covariances outside keep beyond the set (their Schur complement),
-// which is also all the tracked products need. The rows are kept in place order, the held assets first in the order of
-// the factor.
+// every asset instead, computed afresh at that point (and afterwards only every max(128, F) leaving
+// assets, or on drift): the held assets' rows form the Cholesky factor L of S_FF, an outside
+// asset's row is S(j, F) L^-T. A joining asset's row of the factor is then already there, so no
+// solve is needed to find it, and the new column below it is what the covariances outside keep
+// beyond the set (their Schur complement), which is also all the tracked products need. The rows
+// are kept in place order, the held assets first in the order of the factor.
 //
 // That complement is kept as a matrix C of the outside places, less the products of the
 // factor's columns up to the last PanelColumns-th join: a join reads its column of C and takes
