@@ -247,13 +247,9 @@ void TFreeSet::Join(int32_t asset)
     const double pivot = diagonal - column.squaredNorm();
     if (pivot > SingularPivot * diagonal && ++FUpdates < std::max<int32_t>(UpdatesBeforeRefactor, int32_t(k))) {
         if (FTracking) {
-            // Bordering: with u = K^-1 c, the new solution is (y - u z, z), z = (b - c'y) / pivot.
             Eigen::VectorXd u = column;
             FrontierKernel().Backward(FL.data(), FL.outerStride(), k, u.data());
-            const Eigen::RowVector2d z = (FRight.row(asset) - joining.transpose() * FY) / pivot;
-            FY.conservativeResize(k + 1, 2);
-            FY.topRows(k) -= u * z;
-            FY.row(k) = z;
+            const Eigen::RowVector2d z = BorderTracked(asset, joining.transpose() * FY, pivot, u);
             // P(j) = S(j, F) y: minus S(j, F) u z, plus S(j, asset) z, for the assets after it.
             Eigen::VectorXd su;
             TimesOutsideOne(u, k + 1, su);
@@ -283,22 +279,17 @@ void TFreeSet::Leave(int32_t position)
     const Eigen::Index m = k - 1 - p;  // held assets after the one leaving
 
     if (FTracking) {
-        // Taking position p out: with v = K^-1 e_p (the factor as it is now), the solution
-        // becomes y - v y_p / v_p without its row p, and P(j) loses S(j, F) v y_p / v_p.
+        // With v = K^-1 e_p (the factor as it is now), P(j) loses S(j, F) v y_p / v_p.
         Eigen::VectorXd v = Eigen::VectorXd::Zero(k);
         v[p] = 1.0;
         const TFrontierKernel& kernel = FrontierKernel();
         kernel.Forward(FL.data() + p * FL.outerStride() + p, FL.outerStride(), k - p, v.data() + p);
         kernel.Backward(FL.data(), FL.outerStride(), k, v.data());
-        const Eigen::RowVector2d ratio = FY.row(p) / v[p];
-        Eigen::MatrixXd y = FY - v * ratio;
+        const Eigen::RowVector2d ratio = UnborderTracked(p, v);
         Eigen::VectorXd sv;
         TimesOutsideOne(v, k, sv);
         for (Eigen::Index r = k; r < FN; ++r)
             FP.row(FAt[std::size_t(r)]) -= sv[r - k] * ratio;
-        FY.resize(k - 1, 2);
-        FY.topRows(p) = y.topRows(p);
-        FY.bottomRows(k - 1 - p) = y.bottomRows(k - 1 - p);
     }
 
     // Without row and column p the factor has a spike below the diagonal: the rows after p keep
@@ -324,12 +315,45 @@ void TFreeSet::Leave(int32_t position)
     const int32_t asset = FFree[std::size_t(p)];
     Swap(FPos[std::size_t(asset)], int32_t(k - 1));
     FFree.erase(FFree.begin() + p);
-    if (++FUpdates >= std::max<int32_t>(UpdatesBeforeRefactor, int32_t(k - 1))) {
+    AfterLeave(asset);
+}
+
+// The tracked solution as a join borders it: with u = K^-1 c for the joining asset's column c
+// and z = (b - c'y) / pivot, it becomes (y - u z, z). Returns z.
+Eigen::RowVector2d TFreeSet::BorderTracked(int32_t asset, const Eigen::RowVector2d& cy, double pivot,
+                                           const Eigen::VectorXd& u)
+{
+    const Eigen::Index k = u.size();
+    const Eigen::RowVector2d z = (FRight.row(asset) - cy) / pivot;
+    FY.conservativeResize(k + 1, 2);
+    FY.topRows(k) -= u * z;
+    FY.row(k) = z;
+    return z;
+}
+
+// The tracked solution without position p: with v = K^-1 e_p (the factor still holding p), it
+// becomes y - v y_p / v_p without its row p. Returns y_p / v_p.
+Eigen::RowVector2d TFreeSet::UnborderTracked(Eigen::Index p, const Eigen::VectorXd& v)
+{
+    const Eigen::Index k = v.size();
+    const Eigen::RowVector2d ratio = FY.row(p) / v[p];
+    const Eigen::MatrixXd y = FY - v * ratio;
+    FY.resize(k - 1, 2);
+    FY.topRows(p) = y.topRows(p);
+    FY.bottomRows(k - 1 - p) = y.bottomRows(k - 1 - p);
+    return ratio;
+}
+
+// After an asset has left: the factor afresh when its updates are due, else the asset's tracked
+// product, over the assets still held, now that it is outside.
+void TFreeSet::AfterLeave(int32_t asset)
+{
+    const Eigen::Index held = Eigen::Index(FFree.size());
+    if (++FUpdates >= std::max<int32_t>(UpdatesBeforeRefactor, int32_t(held))) {
         Refactor();
     } else if (FTracking) {
-        // The asset that left is outside now: its product, over the assets still held.
         Eigen::RowVector2d product = Eigen::RowVector2d::Zero();
-        for (Eigen::Index q = 0; q < k - 1; ++q)
+        for (Eigen::Index q = 0; q < held; ++q)
             product += FCov(FFree[std::size_t(q)], asset) * FY.row(q);
         FP.row(asset) = product;
         if (++FSinceRefresh >= RefreshEvery)
@@ -390,17 +414,14 @@ void TFreeSet::JoinWithOutsideRows(int32_t asset)
     const double root = std::sqrt(pivot);
 
     if (FTracking) {
-        // Bordering: with u = K^-1 c = L^-T l, the new solution is (y - u z, z), z = (b - c'y) / pivot,
-        // and S(j, F) y gains (S(j, asset) - S(j, F) u) z, the complement times z.
+        // With u = K^-1 c = L^-T l; S(j, F) y gains (S(j, asset) - S(j, F) u) z, the complement
+        // times z.
         Eigen::RowVector2d cy = Eigen::RowVector2d::Zero();
         for (Eigen::Index p = 0; p < k; ++p)
             cy += FCov(FFree[std::size_t(p)], asset) * FY.row(p);
-        const Eigen::RowVector2d z = (FRight.row(asset) - cy) / pivot;
         Eigen::VectorXd u = row;
         kernel.Backward(FL.data(), FN, k, u.data());
-        FY.conservativeResize(k + 1, 2);
-        FY.topRows(k) -= u * z;
-        FY.row(k) = z;
+        const Eigen::RowVector2d z = BorderTracked(asset, cy, pivot, u);
         for (Eigen::Index r = 1; r < rest; ++r)
             FP.row(FAt[std::size_t(k + r)]) += FColumn[r] * z;
     }
@@ -429,13 +450,9 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
         Eigen::VectorXd sv(FN - k);
         kernel.Times(FL.data() + p * FN + k, FN, FN - k, k - p, v.data() + p, sv.data());
         kernel.Backward(FL.data(), FN, k, v.data());
-        const Eigen::RowVector2d ratio = FY.row(p) / v[p];
-        Eigen::MatrixXd y = FY - v * ratio;
+        const Eigen::RowVector2d ratio = UnborderTracked(p, v);
         for (Eigen::Index r = k; r < FN; ++r)
             FP.row(FAt[std::size_t(r)]) -= sv[r - k] * ratio;
-        FY.resize(k - 1, 2);
-        FY.topRows(p) = y.topRows(p);
-        FY.bottomRows(k - 1 - p) = y.bottomRows(k - 1 - p);
     }
 
     // The held rows after p move up one place and the leaving asset's row goes last among them,
@@ -484,28 +501,16 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
     // (the leaving asset's own row of C was 0: the set explained it fully).
     const Eigen::Index outside = FN - k + 1;
     const double* left = x.data() + m;
-    for (Eigen::Index j = 0; j < outside; ++j) {
+    for (Eigen::Index i = 0; i < outside; ++i)
+        FC(k - 1 + i, k - 1) = left[i] * left[0];
+    for (Eigen::Index j = 1; j < outside; ++j) {
         double* column = FC.data() + (k - 1 + j) * FN + k - 1;
-        const double xj = left[j];
-        if (j == 0)
-            for (Eigen::Index i = 0; i < outside; ++i)
-                column[i] = left[i] * xj;
-        else
-            for (Eigen::Index i = j; i < outside; ++i)
-                column[i] = column[i] + left[i] * xj;
+        for (Eigen::Index i = j; i < outside; ++i)
+            column[i] = column[i] + left[i] * left[j];
     }
     FPanel = int32_t(k - 1);
 
-    if (++FUpdates >= std::max<int32_t>(UpdatesBeforeRefactor, int32_t(k - 1))) {
-        Refactor();
-    } else if (FTracking) {
-        Eigen::RowVector2d product = Eigen::RowVector2d::Zero();
-        for (Eigen::Index q = 0; q < k - 1; ++q)
-            product += FCov(FFree[std::size_t(q)], asset) * FY.row(q);
-        FP.row(asset) = product;
-        if (++FSinceRefresh >= RefreshEvery)
-            RefreshTracked();
-    }
+    AfterLeave(asset);
 }
 
 // The factor's columns afresh from S, for every asset's row, in the kernels' blocked

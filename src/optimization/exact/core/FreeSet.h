@@ -95,6 +95,10 @@ private:
     void LeaveWithOutsideRows(int32_t position);
     void RefactorWithOutsideRows();
     void RefreshWithOutsideRows(Eigen::MatrixXd& y);
+    Eigen::RowVector2d BorderTracked(int32_t asset, const Eigen::RowVector2d& cy, double pivot,
+                                     const Eigen::VectorXd& u);
+    Eigen::RowVector2d UnborderTracked(Eigen::Index p, const Eigen::VectorXd& v);
+    void AfterLeave(int32_t asset);
     void TakeOutsideRows();
     void SwapOutside(int32_t first, int32_t other);  // two outside places of C, `first` the first of all
     void SubtractPanel();                            // the panel's products leave C
