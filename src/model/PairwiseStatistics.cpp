@@ -4,20 +4,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <thread>
 
 #include "model/FloatErrors.h"
 #include "model/PairwiseKernel.h"
 #include "model/ProcessorFeatures.h"
-
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
+#include "model/WorkArea.h"
 
 namespace pelmora {
 
@@ -67,29 +62,6 @@ const TPairwiseKernelEntry& PairwiseKernel(const char* name)
     const TPairwiseKernelEntry* named = KernelNamed(Kernels, name);
     return named && ProcessorHas(named->Feature) ? *named : chosen;
 }
-// The panels of deviations: tens of megabytes, written once and read by every band. The system
-// is asked to back them with large pages where it can (on Linux, when transparent huge pages are
-// left to the program): taking the memory page by page as it is first written costs a tenth of
-// the whole work at a thousand assets.
-struct TFreeArea {
-    void operator()(double* area) const { std::free(area); }
-};
-using TWorkArea = std::unique_ptr<double[], TFreeArea>;
-
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-
-TWorkArea AllocateWorkArea(std::size_t count)
-{
-    const std::size_t bytes = (count * sizeof(double) + kLargePage - 1) / kLargePage * kLargePage;
-    void* area = std::aligned_alloc(kLargePage, bytes);
-    if (!area)
-        throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(area, bytes, MADV_HUGEPAGE);  // a hint: without it the pages are small, nothing else
-#endif
-    return TWorkArea(static_cast<double*>(area));
-}
-
 // Below this many terms one thread takes all the sums.
 constexpr int64_t kThreadedTerms = int64_t(1) << 22;
 
@@ -175,7 +147,7 @@ private:
     std::size_t FStride = 0;  // the asset count rounded up to a multiple of kTile
     // The dense series' deviations in panels of kTile series: panel p holds series p * kTile ...
     // side by side, observation after observation, so that a kernel reads one stream.
-    TWorkArea FPartners;                     // FStride x (FDenseLength - 1)
+    TWorkArea FPartners;                     // FStride x (FDenseLength - 1), written once, read by every band
     std::vector<double> FBandSums;           // FBand x FStride cross sums of dense pairs
     std::vector<TGeneralSums> FBandGeneral;  // FBand x FN sums of pairs with gaps
     // The band's dense rows and their deviations, packed for the kernel: group g of the
@@ -588,7 +560,7 @@ uint64_t PairwiseWorkingBytes(int64_t assets, int64_t observations)
     // Panels of the deviations (up to a whole large page) and, when some series has gaps, of the
     // returns; copies of the series shorter than the longest (at most n x m); the sums of a band
     // and its rows' deviations.
-    return n * sizeof(TSeries) + n * m * sizeof(double) + 2 * (m + 1) * stride * sizeof(double) + kLargePage +
+    return n * sizeof(TSeries) + n * m * sizeof(double) + 2 * (m + 1) * stride * sizeof(double) + LargePageBytes +
            band * (stride + m) * sizeof(double) + band * n * sizeof(TGeneralSums);
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/NumberFormat.h"
 #include "optimization/exact/core/FrontierKernel.h"
+#include "optimization/exact/core/WorkMatrix.h"
 
 namespace pelmora {
 
@@ -25,7 +26,9 @@ int32_t FirstFailingPivot(const Eigen::MatrixXd& a, bool& negative)
     // thousand assets; all it has to show is that every pivot is well above 0.
     const Eigen::Index n = a.rows();
     // Only the lower triangle is read and written: the pages above it are never touched.
-    Eigen::MatrixXd factor(n, n);
+    TWorkArea area;
+    TWorkMatrix factor(nullptr, 0, 0);
+    PlaceWorkMatrix(area, factor, n, n);
     for (Eigen::Index j = 0; j < n; ++j)
         factor.col(j).tail(n - j) = a.col(j).tail(n - j);
     std::vector<double> limit(static_cast<std::size_t>(n)),

@@ -45,7 +45,7 @@ TFreeSet::TFreeSet(const Eigen::MatrixXd& cov, double rho)
     // walk writes, so the room costs only what the set grows into, and the factor and the
     // columns are never copied to larger places as it grows. The columns are made when the
     // first asset joins, unless the factor has the outside rows (see Track).
-    FL.resize(FN, FN);
+    PlaceWorkMatrix(FLArea, FL, FN, FN);
     for (int32_t i = 0; i < FN; ++i) {
         FPos[std::size_t(i)] = FAt[std::size_t(i)] = i;
         if (cov(i, i) == 0.0)
@@ -165,9 +165,9 @@ void TFreeSet::TakeOutsideRows()
         FPos[std::size_t(asset)] = p;
         FPos[std::size_t(other)] = place;
     }
-    FOrdered.resize(0, 0);
+    PlaceWorkMatrix(FOrderedArea, FOrdered, 0, 0);
     FOutsideRows = true;
-    FC.resize(FN, FN);
+    PlaceWorkMatrix(FCArea, FC, FN, FN);
     RefactorWithOutsideRows();
 }
 
@@ -230,7 +230,7 @@ void TFreeSet::Join(int32_t asset)
         return;
     }
     if (FOrdered.size() == 0)
-        FOrdered.resize(FN, FN);
+        PlaceWorkMatrix(FOrderedArea, FOrdered, FN, FN);
     const Eigen::Index k = Eigen::Index(FFree.size());
     Eigen::VectorXd column(k);
     for (Eigen::Index p = 0; p < k; ++p)

@@ -41,6 +41,8 @@
 
 #include <Eigen/Dense>
 
+#include "optimization/exact/core/WorkMatrix.h"
+
 namespace pelmora {
 
 // The walk could not go on: a face too close to singular, or no end after many steps. The
@@ -113,8 +115,9 @@ private:
     int32_t FRiskless = -1;  // the asset without variance, -1 for none
 
     std::vector<int32_t> FFree;  // held assets, in the order of the factor's rows
-    Eigen::MatrixXd FL;          // top-left k x k: lower Cholesky factor of S_FF + rho 11'
-    bool FOutsideRows = false;   // FL has a row for every asset, in place order (see above)
+    TWorkArea FLArea;
+    TWorkMatrix FL{nullptr, 0, 0};  // top-left k x k: lower Cholesky factor of S_FF + rho 11'
+    bool FOutsideRows = false;      // FL has a row for every asset, in place order (see above)
     bool FMayTakeOutsideRows = false;
     int32_t FLeft = 0;     // assets that have left the set
     int32_t FUpdates = 0;  // joins and leaves since the last full factorisation
@@ -122,13 +125,15 @@ private:
     // FOrdered = the held assets' columns of the covariances with the asset FAt[p] in place p; the
     // held assets take the first Size() places (in any order), FPos[asset] is the place of an
     // asset. The columns from Size() on are room to grow, as are the factor's.
-    Eigen::MatrixXd FOrdered;
+    TWorkArea FOrderedArea;
+    TWorkMatrix FOrdered{nullptr, 0, 0};
     std::vector<int32_t> FPos, FAt;
     mutable Eigen::MatrixXd FScratch, FScratchOut;
     Eigen::VectorXd FColumn;  // a joining asset's Schur complement column, outside places
     // The outside places' Schur complement of S_FF in S, lower triangle (see above), less the
     // factor's columns from FPanel on.
-    Eigen::MatrixXd FC;
+    TWorkArea FCArea;
+    TWorkMatrix FC{nullptr, 0, 0};
     int32_t FPanel = 0;
     std::vector<double> FProductsScratch;
 
