@@ -231,36 +231,45 @@ TEST(ExactFrontier, InputItCannotUseGetsOneSentenceNamingTheCause)
 
 TEST(ExactFrontier, AFaultDeepInALargeMatrixNamesItsFirstAsset)
 {
-    // 150 assets: several blocks of the check's factorisation before the fault.
-    const TProblem p = pelmora::test::RandomProblem(150, 5);
-    const std::size_t n = p.Count();
-    TExactFrontierInput fine;
-    fine.Means = p.Means;
-    fine.Covariances = p.Cov;
-    ASSERT_TRUE(ExactFrontier(fine).Ok()) << ExactFrontier(fine).Error;
+    // 150 assets: several blocks of the check's factorisation before the fault. 300: the check
+    // runs beside the walk, which must give way to its sentence, with limits or without.
+    for (const std::size_t n : {std::size_t(150), std::size_t(300)}) {
+        SCOPED_TRACE(n);
+        const TProblem p = pelmora::test::RandomProblem(n, 5);
+        TExactFrontierInput fine;
+        fine.Means = p.Means;
+        fine.Covariances = p.Cov;
+        ASSERT_TRUE(ExactFrontier(fine).Ok()) << ExactFrontier(fine).Error;
+        TWeightLimits limits = UnlimitedWeights(n);
+        limits.Max.assign(n, 0.1);
+        auto both = [&](const TExactFrontierInput& input, const std::string& message) {
+            EXPECT_EQ(ExactFrontier(input).Error, message);
+            EXPECT_EQ(ExactFrontier(input, limits).Error, message);
+        };
 
-    // Asset 101's returns are half of asset 8's plus twice asset 61's.
-    TExactFrontierInput combined = fine;
-    auto set = [&](TExactFrontierInput& in, std::size_t i, std::size_t j, double v) {
-        in.Covariances[i * n + j] = in.Covariances[j * n + i] = v;
-    };
-    for (std::size_t j = 0; j < n; ++j)
-        set(combined, 100, j, 0.5 * p.C(7, j) + 2.0 * p.C(60, j));
-    set(combined, 100, 100, 0.25 * p.C(7, 7) + 2.0 * p.C(7, 60) + 4.0 * p.C(60, 60));
-    EXPECT_EQ(ExactFrontier(combined).Error,
-              "The covariance matrix is singular: the returns of asset 101 are a "
-              "linear combination of those of the assets before it.");
+        // Asset 101's returns are half of asset 8's plus twice asset 61's.
+        TExactFrontierInput combined = fine;
+        auto set = [&](TExactFrontierInput& in, std::size_t i, std::size_t j, double v) {
+            in.Covariances[i * n + j] = in.Covariances[j * n + i] = v;
+        };
+        for (std::size_t j = 0; j < n; ++j)
+            set(combined, 100, j, 0.5 * p.C(7, j) + 2.0 * p.C(60, j));
+        set(combined, 100, 100, 0.25 * p.C(7, 7) + 2.0 * p.C(7, 60) + 4.0 * p.C(60, 60));
+        both(combined,
+             "The covariance matrix is singular: the returns of asset 101 are a "
+             "linear combination of those of the assets before it.");
 
-    // Asset 91's variance below what one earlier asset alone explains of it: its pivot is
-    // clearly negative, and the assets before it are untouched.
-    TExactFrontierInput lowered = fine;
-    double explained = 0.0;
-    for (std::size_t j = 0; j < 90; ++j)
-        explained = std::max(explained, p.C(90, j) * p.C(90, j) / p.C(j, j));
-    set(lowered, 90, 90, 0.5 * explained);
-    EXPECT_EQ(ExactFrontier(lowered).Error,
-              "The covariance matrix is not positive semi-definite (it fails at asset 91), as pairwise statistics "
-              "of prices with gaps on different dates can make it.");
+        // Asset 91's variance below what one earlier asset alone explains of it: its pivot is
+        // clearly negative, and the assets before it are untouched.
+        TExactFrontierInput lowered = fine;
+        double explained = 0.0;
+        for (std::size_t j = 0; j < 90; ++j)
+            explained = std::max(explained, p.C(90, j) * p.C(90, j) / p.C(j, j));
+        set(lowered, 90, 90, 0.5 * explained);
+        both(lowered,
+             "The covariance matrix is not positive semi-definite (it fails at asset 91), as pairwise statistics "
+             "of prices with gaps on different dates can make it.");
+    }
 }
 
 TEST(ExactFrontier, PricesThatMakeASingularMatrixAreRefusedWithTheirCause)

@@ -1125,6 +1125,8 @@ std::vector<TCriticalPoint> TCriticalLine::Walk(const TWalkStart& start)
     // the way down, so a walk far longer than this has met a cycle of rounding errors.
     const int64_t maxSteps = 50 * (int64_t(FN) + int64_t(FGroupSide.size())) + 100;
     for (int64_t step = 0;; ++step) {
+        if (FStop && FStop->load(std::memory_order_relaxed))
+            throw EWalkStopped();
         if (step > maxSteps)
             throw ECriticalLine(
                 "The exact frontier cannot be computed: the critical line algorithm did not "

@@ -48,6 +48,7 @@
 // when its conditions hold all the way up to the turning point. A walk that still fails stops
 // with an error rather than give a wrong frontier.
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -98,6 +99,8 @@ public:
     // least-variance mix, every one with a positive weight) down to lambda = 0.
     std::vector<TCriticalPoint> Walk(const std::vector<int32_t>& start);
     std::vector<TCriticalPoint> Walk(const TWalkStart& start);
+    // The walk gives up (throws EWalkStopped) at the first turning point after `flag` turns true.
+    void StopWhen(const std::atomic<bool>& flag) { FStop = &flag; }
 
 private:
     struct TEvent;
@@ -141,6 +144,7 @@ private:
     const double FRho;
     const int32_t FN;
     const bool FLimited;
+    const std::atomic<bool>* FStop = nullptr;
     const TWalkLimits* FWalkLimits = nullptr;
     Eigen::VectorXd FLower, FUpper;
     std::vector<int32_t> FGroupOf;

@@ -189,11 +189,20 @@ void TakePoints(TExactFrontier& result, std::vector<TCriticalPoint>& points, con
     result.MinVariance = result.TurningPoints.back();
 }
 
+// A failure found after the check of the factorisation began: the check's own sentence when it
+// fails too, since it comes first.
+TExactFrontier DefiniteFailure(TDefiniteCheck& definite, std::string problem)
+{
+    if (std::string first = definite.Result(); !first.empty())
+        return Failure(std::move(first));
+    return Failure(std::move(problem));
+}
+
 // The frontier within limits that some portfolio meets: from the highest-return portfolio
 // within them (found directly, see HighestReturnStart) down to the least variance within them.
 TExactFrontier ComputeLimited(const std::vector<std::string>& names, const Eigen::VectorXd& means,
                               const Eigen::MatrixXd& cov, double rf, const TWeightLimits& limits,
-                              int32_t zeroVarianceAsset)
+                              int32_t zeroVarianceAsset, TDefiniteCheck& definite)
 {
     const int32_t n = int32_t(means.size());
     TExactFrontier result;
@@ -206,10 +215,14 @@ TExactFrontier ComputeLimited(const std::vector<std::string>& names, const Eigen
     try {
         const TWalkStart start = HighestReturnStart(walkLimits, means, cov);
         TCriticalLine walk(cov, shifted, rho, &walkLimits);
+        walk.StopWhen(definite.Failed());
         points = walk.Walk(start);
     } catch (const ECriticalLine& e) {
-        return Failure(e.what());
+        return DefiniteFailure(definite, e.what());
+    } catch (const EWalkStopped&) {
     }
+    if (std::string problem = definite.Result(); !problem.empty())
+        return Failure(std::move(problem));
     TakePoints(result, points, means);
 
     // Without risk and able to hold everything, an asset that earns more than the risk-free
@@ -241,11 +254,14 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
     int32_t zeroVarianceAsset = -1;
     if (std::string problem = CheckStatistics(names, means, cov, zeroVarianceAsset); !problem.empty())
         return Failure(std::move(problem));
+    // The factorisation that shows the matrix fit goes on beside what follows; its sentence comes
+    // first, as its check does.
+    TDefiniteCheck definite(names, cov);
     if (std::string problem = group ? CheckIdenticalReturns(*group, names) : std::string(); !problem.empty())
-        return Failure(std::move(problem));
+        return DefiniteFailure(definite, std::move(problem));
 
     if (limits)
-        return ComputeLimited(names, means, cov, rf, *limits, zeroVarianceAsset);
+        return ComputeLimited(names, means, cov, rf, *limits, zeroVarianceAsset, definite);
 
     TExactFrontier result;
     result.RiskFreeRate = rf;
@@ -267,10 +283,14 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
     try {
         const std::vector<int32_t> start = StartingSet(cov, tied, rho);
         TCriticalLine walk(cov, shifted, rho);
+        walk.StopWhen(definite.Failed());
         points = walk.Walk(start);
     } catch (const ECriticalLine& e) {
-        return Failure(e.what());
+        return DefiniteFailure(definite, e.what());
+    } catch (const EWalkStopped&) {
     }
+    if (std::string problem = definite.Result(); !problem.empty())
+        return Failure(std::move(problem));
 
     TakePoints(result, points, means);
 

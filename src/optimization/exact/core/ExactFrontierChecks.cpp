@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <thread>
 
 #include "model/NumberFormat.h"
 #include "optimization/exact/core/FrontierKernel.h"
@@ -108,18 +109,25 @@ std::string CheckStatistics(const std::vector<std::string>& names, const Eigen::
                 return "The covariance matrix is singular: assets " + label(j) + " and " + label(i) +
                        " have identical covariances.";
 
-    std::vector<int32_t> risky;
     for (int32_t i = 0; i < n; ++i) {
-        if (cov(i, i) > 0.0) {
-            risky.push_back(i);
+        if (cov(i, i) > 0.0)
             continue;
-        }
         for (int32_t j = 0; j < n; ++j)
             if (j != i && cov(i, j) != 0.0)
                 return "The covariance matrix is not positive semi-definite: asset " + label(i) +
                        " has no variance but a covariance with asset " + label(j) + ".";
         zeroVarianceAsset = i;
     }
+    return {};
+}
+
+std::string CheckPositiveDefinite(const std::vector<std::string>& names, const Eigen::MatrixXd& cov)
+{
+    const int32_t n = int32_t(cov.rows());
+    std::vector<int32_t> risky;
+    for (int32_t i = 0; i < n; ++i)
+        if (cov(i, i) > 0.0)
+            risky.push_back(i);
 
     bool negative = false;
     int32_t failing = -1;
@@ -135,12 +143,43 @@ std::string CheckStatistics(const std::vector<std::string>& names, const Eigen::
     }
     if (failing < 0)
         return {};
-    const std::string asset = label(risky[std::size_t(failing)]);
+    const std::string asset = AssetLabel(names, risky[std::size_t(failing)]);
     if (negative)
         return "The covariance matrix is not positive semi-definite (it fails at asset " + asset +
                "), as pairwise statistics of prices with gaps on different dates can make it.";
     return "The covariance matrix is singular: the returns of asset " + asset +
            " are a linear combination of those of the assets before it.";
+}
+
+// Below this many assets the factorisation takes less than a millisecond: a thread would cost
+// more than it saves.
+constexpr int32_t DefiniteCheckBesideFrom = 256;
+
+TDefiniteCheck::TDefiniteCheck(const std::vector<std::string>& names, const Eigen::MatrixXd& cov)
+{
+    auto check = [this, &names, &cov] {
+        std::string problem = CheckPositiveDefinite(names, cov);
+        if (!problem.empty())
+            FFailed.store(true);
+        return problem;
+    };
+    if (cov.rows() >= DefiniteCheckBesideFrom && std::thread::hardware_concurrency() > 1)
+        FBeside = std::async(std::launch::async, check);
+    else
+        FResult = check();
+}
+
+TDefiniteCheck::~TDefiniteCheck()
+{
+    if (FBeside.valid())
+        FBeside.wait();
+}
+
+std::string TDefiniteCheck::Result()
+{
+    if (FBeside.valid())
+        FResult = FBeside.get();
+    return FResult;
 }
 
 std::string CheckObservationCount(const TAssetGroup& group)

@@ -52,6 +52,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The walk was told to stop (TCriticalLine::StopWhen); the caller knows why.
+class EWalkStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "The critical line walk was stopped."; }
+};
+
 class TFreeSet {
 public:
     // cov: n x n, symmetric; positive definite on the assets with variance. rho >= 0, positive
