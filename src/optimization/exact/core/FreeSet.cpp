@@ -344,6 +344,20 @@ Eigen::RowVector2d TFreeSet::UnborderTracked(Eigen::Index p, const Eigen::Vector
     return ratio;
 }
 
+// The tracked solution without position p, from u = K^-1 S(F, asset) for the set without it
+// (its factor already without p): y + u y_p over the positions but p. Returns y_p.
+Eigen::RowVector2d TFreeSet::DropTracked(Eigen::Index p, const Eigen::VectorXd& u)
+{
+    const Eigen::Index k = FY.rows();
+    const Eigen::RowVector2d yp = FY.row(p);
+    Eigen::MatrixXd y(k - 1, 2);
+    y.topRows(p) = FY.topRows(p);
+    y.bottomRows(k - 1 - p) = FY.bottomRows(k - 1 - p);
+    y += u * yp;
+    FY = std::move(y);
+    return yp;
+}
+
 // After an asset has left: the factor afresh when its updates are due, else the asset's tracked
 // product, over the assets still held, now that it is outside.
 void TFreeSet::AfterLeave(int32_t asset)
@@ -442,19 +456,6 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
     const Eigen::Index m = k - 1 - p;  // held assets after the one leaving
     SubtractPanel();
 
-    if (FTracking) {
-        // As without the outside rows, with S(B, F) v = L_B L^-1 e_p.
-        Eigen::VectorXd v = Eigen::VectorXd::Zero(k);
-        v[p] = 1.0;
-        kernel.Forward(FL.data() + p * FN + p, FN, k - p, v.data() + p);
-        Eigen::VectorXd sv(FN - k);
-        kernel.Times(FL.data() + p * FN + k, FN, FN - k, k - p, v.data() + p, sv.data());
-        kernel.Backward(FL.data(), FN, k, v.data());
-        const Eigen::RowVector2d ratio = UnborderTracked(p, v);
-        for (Eigen::Index r = k; r < FN; ++r)
-            FP.row(FAt[std::size_t(r)]) -= sv[r - k] * ratio;
-    }
-
     // The held rows after p move up one place and the leaving asset's row goes last among them,
     // to the first place outside. In the columns before p that is a move; the entries x that
     // the rows after p keep in column p (with the leaving asset's own diagonal, and the outside
@@ -509,6 +510,18 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
             column[i] = column[i] + left[i] * left[j];
     }
     FPanel = int32_t(k - 1);
+
+    if (FTracking) {
+        // The leaving asset's row of the new factor, l, has L l = S(F, asset) over the assets
+        // still held, so u = L^-T l is what the set, bordered by the asset, would solve: the old
+        // solution is (y - u y_p, y_p) in the bordered order, and the new one y + u y_p. S(j, F) y
+        // loses (S(j, asset) - S(j, F) u) y_p, the asset's new column of C times y_p.
+        Eigen::VectorXd u = FL.row(k - 1).head(k - 1).transpose();
+        kernel.Backward(FL.data(), FN, k - 1, u.data());
+        const Eigen::RowVector2d yp = DropTracked(p, u);
+        for (Eigen::Index i = 1; i < outside; ++i)
+            FP.row(FAt[std::size_t(k - 1 + i)]) -= (left[i] * left[0]) * yp;
+    }
 
     AfterLeave(asset);
 }

@@ -106,6 +106,7 @@ private:
     Eigen::RowVector2d BorderTracked(int32_t asset, const Eigen::RowVector2d& cy, double pivot,
                                      const Eigen::VectorXd& u);
     Eigen::RowVector2d UnborderTracked(Eigen::Index p, const Eigen::VectorXd& v);
+    Eigen::RowVector2d DropTracked(Eigen::Index p, const Eigen::VectorXd& u);
     void AfterLeave(int32_t asset);
     void TakeOutsideRows();
     void SwapOutside(int32_t first, int32_t other);  // two outside places of C, `first` the first of all
