@@ -1,7 +1,8 @@
 // Time of the whole exact long-only frontier (checks, critical line walk, tangency portfolio) for
 // a group of daily prices from a three-factor model, for independent returns (about one turning
 // point per asset), and within weight limits (at most 5 % per asset, five groups); and the peak
-// of the memory it takes beyond its inputs (peakMB, where the system tells it).
+// of the memory it takes beyond its inputs (peakMB, where the system tells it). Time is the
+// clock's; CPU counts every thread's, the check that runs beside the walk's included.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -147,5 +148,7 @@ BENCHMARK(BM_ExactFrontier)
     ->Args({1000, 2000, 0, 1})
     ->Args({1000, 5000, 1, 0})
     ->Args({2000, 5000, 1, 0})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
