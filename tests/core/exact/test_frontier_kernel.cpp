@@ -30,7 +30,8 @@ void FrontierRotateWideForTests(const double* from, double* to, double* x, std::
 void FrontierRotatePlaneWideForTests(const double* from, double* to, double* x, std::ptrdiff_t count, double c,
                                      double s);
 void FrontierSubtractProductsWideForTests(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a,
-                                          std::ptrdiff_t lda, std::ptrdiff_t depth, double* scratch);
+                                          std::ptrdiff_t lda, std::ptrdiff_t depth, const double* plus,
+                                          double* scratch);
 }  // namespace pelmora
 
 namespace {
@@ -248,41 +249,64 @@ TEST(FrontierKernel, EveryVersionSubtractsProductsAlike)
     const std::vector<const TFrontierKernel*> kernels = EveryKernel();
     std::mt19937_64 random(13);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    // Sizes around the tiles of rows and the groups of four columns; depths of one, a few and a
-    // whole panel.
+    // Sizes around the tiles of rows and the groups of four columns; depths of none (only the
+    // rank-one term), one, a few and a whole panel; with and without the rank-one term.
     for (std::ptrdiff_t m : {1, 3, 4, 7, 8, 9, 16, 17, 33, 70})
-        for (std::ptrdiff_t depth : {1, 5, 32}) {
-            SCOPED_TRACE("size " + std::to_string(m) + ", depth " + std::to_string(depth));
-            const std::ptrdiff_t ldc = m + 3, lda = m + 5;
-            std::vector<double> c(std::size_t(ldc * m)), a(std::size_t(lda * depth));
-            for (double& v : c)
-                v = uniform(random);
-            for (double& v : a)
-                v = uniform(random);
-            std::vector<std::vector<double>> results;
-            for (const TFrontierKernel* kernel : kernels) {
-                std::vector<double> out = c, scratch(std::size_t(FrontierProductsScratch(m, depth)), -1.0);
-                kernel->SubtractProducts(out.data(), ldc, m, a.data(), lda, depth, scratch.data());
-                std::vector<double> lower;
-                for (std::ptrdiff_t j = 0; j < m; ++j)
-                    for (std::ptrdiff_t i = j; i < m; ++i) {
-                        double sum = 0.0;
-                        for (std::ptrdiff_t p = 0; p < depth; ++p)
-                            sum += a[std::size_t(p * lda + i)] * a[std::size_t(p * lda + j)];
-                        const std::size_t at = std::size_t(j * ldc + i);
-                        EXPECT_NEAR(out[at], c[at] - sum, 1e-13) << kernel->Name << " at " << i << ", " << j;
-                        lower.push_back(out[at]);
+        for (std::ptrdiff_t depth : {0, 1, 5, 32})
+            for (const bool withPlus : {false, true}) {
+                if (depth == 0 && !withPlus)
+                    continue;
+                SCOPED_TRACE("size " + std::to_string(m) + ", depth " + std::to_string(depth) +
+                             (withPlus ? ", plus" : ""));
+                const std::ptrdiff_t ldc = m + 3, lda = m + 5;
+                std::vector<double> c(std::size_t(ldc * m)), a(std::size_t(lda * depth)),
+                    plus(static_cast<std::size_t>(m));
+                for (double& v : c)
+                    v = uniform(random);
+                for (double& v : a)
+                    v = uniform(random);
+                for (double& v : plus)
+                    v = uniform(random);
+                std::vector<std::vector<double>> results;
+                for (const TFrontierKernel* kernel : kernels) {
+                    std::vector<double> out = c, scratch(std::size_t(FrontierProductsScratch(m, depth)) + 1, -1.0);
+                    kernel->SubtractProducts(out.data(), ldc, m, a.data(), lda, depth, withPlus ? plus.data() : nullptr,
+                                             scratch.data());
+                    std::vector<double> lower;
+                    for (std::ptrdiff_t j = 0; j < m; ++j)
+                        for (std::ptrdiff_t i = j; i < m; ++i) {
+                            double sum = 0.0;
+                            for (std::ptrdiff_t p = 0; p < depth; ++p)
+                                sum += a[std::size_t(p * lda + i)] * a[std::size_t(p * lda + j)];
+                            const std::size_t at = std::size_t(j * ldc + i);
+                            // The rank-one term is added after the products are taken off, as a
+                            // separate pass would add it: exactly.
+                            const double subtracted =
+                                out[at] - (withPlus ? plus[std::size_t(i)] * plus[std::size_t(j)] : 0.0);
+                            EXPECT_NEAR(subtracted, c[at] - sum, 1e-13) << kernel->Name << " at " << i << ", " << j;
+                            lower.push_back(out[at]);
+                        }
+                    // Nothing outside the m x m block is touched.
+                    for (std::ptrdiff_t j = 0; j < m; ++j)
+                        for (std::ptrdiff_t i = m; i < ldc; ++i)
+                            EXPECT_EQ(out[std::size_t(j * ldc + i)], c[std::size_t(j * ldc + i)]) << kernel->Name;
+                    if (withPlus) {
+                        // One pass with the term gives the bits of the products first and the term after.
+                        std::vector<double> twice = c;
+                        kernel->SubtractProducts(twice.data(), ldc, m, a.data(), lda, depth, nullptr, scratch.data());
+                        for (std::ptrdiff_t j = 0; j < m; ++j)
+                            for (std::ptrdiff_t i = j; i < m; ++i) {
+                                const std::size_t at = std::size_t(j * ldc + i);
+                                EXPECT_EQ(out[at], twice[at] + plus[std::size_t(i)] * plus[std::size_t(j)])
+                                    << kernel->Name << " at " << i << ", " << j;
+                            }
                     }
-                // Nothing outside the m x m block is touched.
-                for (std::ptrdiff_t j = 0; j < m; ++j)
-                    for (std::ptrdiff_t i = m; i < ldc; ++i)
-                        EXPECT_EQ(out[std::size_t(j * ldc + i)], c[std::size_t(j * ldc + i)]) << kernel->Name;
-                results.push_back(std::move(lower));
+                    results.push_back(std::move(lower));
+                }
+                for (std::size_t v = 1; v < results.size(); ++v)
+                    EXPECT_TRUE(SameBits(results[0], results[v]))
+                        << kernels[v]->Name << " differs from " << kernels[0]->Name;
             }
-            for (std::size_t v = 1; v < results.size(); ++v)
-                EXPECT_TRUE(SameBits(results[0], results[v]))
-                    << kernels[v]->Name << " differs from " << kernels[0]->Name;
-        }
 }
 
 constexpr std::size_t WideAssets = 300;

@@ -397,7 +397,7 @@ void TFreeSet::SubtractPanel()
         const Eigen::Index m = FN - k;
         FProductsScratch.resize(std::size_t(FrontierProductsScratch(m, depth)));
         FrontierKernel().SubtractProducts(FC.data() + k * FN + k, FN, m, FL.data() + FPanel * FN + k, FN, depth,
-                                          FProductsScratch.data());
+                                          nullptr, FProductsScratch.data());
     }
     FPanel = int32_t(k);
 }
@@ -454,7 +454,12 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
     const Eigen::Index k = Eigen::Index(FFree.size());
     const Eigen::Index p = position;
     const Eigen::Index m = k - 1 - p;  // held assets after the one leaving
-    SubtractPanel();
+    // The panel's columns of the outside rows as they are before the rotations mix them with the
+    // others: their products leave C below, in the same pass as the leaving asset's part.
+    const Eigen::Index rest = FN - k, depth = k - FPanel;
+    FPanelRows.resize(std::size_t(rest * depth));
+    for (Eigen::Index d = 0; d < depth; ++d)
+        std::copy_n(FL.data() + (FPanel + d) * FN + k, rest, FPanelRows.data() + d * rest);
 
     // The held rows after p move up one place and the leaving asset's row goes last among them,
     // to the first place outside. In the columns before p that is a move; the entries x that
@@ -499,16 +504,15 @@ void TFreeSet::LeaveWithOutsideRows(int32_t position)
     FPos[std::size_t(asset)] = int32_t(k - 1);
 
     // C of the outside places, the leaving asset's first: what is left of x, x x', added to C
-    // (the leaving asset's own row of C was 0: the set explained it fully).
+    // (the leaving asset's own row of C was 0: the set explained it fully), after the panel's
+    // products have left it.
     const Eigen::Index outside = FN - k + 1;
     const double* left = x.data() + m;
     for (Eigen::Index i = 0; i < outside; ++i)
         FC(k - 1 + i, k - 1) = left[i] * left[0];
-    for (Eigen::Index j = 1; j < outside; ++j) {
-        double* column = FC.data() + (k - 1 + j) * FN + k - 1;
-        for (Eigen::Index i = j; i < outside; ++i)
-            column[i] = column[i] + left[i] * left[j];
-    }
+    FProductsScratch.resize(std::size_t(FrontierProductsScratch(rest, depth)));
+    kernel.SubtractProducts(FC.data() + k * FN + k, FN, rest, FPanelRows.data(), rest, depth, left + 1,
+                            FProductsScratch.data());
     FPanel = int32_t(k - 1);
 
     if (FTracking) {

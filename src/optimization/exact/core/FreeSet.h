@@ -143,6 +143,7 @@ private:
     TWorkMatrix FC{nullptr, 0, 0};
     int32_t FPanel = 0;
     std::vector<double> FProductsScratch;
+    std::vector<double> FPanelRows;  // a leaving asset's copy of the panel's outside rows
 
     bool FTracking = false;
     Eigen::MatrixXd FRight;  // n x 2, the tracked right-hand sides by asset

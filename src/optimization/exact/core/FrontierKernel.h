@@ -56,11 +56,11 @@ struct TFrontierKernel {
     // c from[i] + s x[i], x[i] := c x[i] - s from[i].
     void (*RotatePlane)(const double* from, double* to, double* x, std::ptrdiff_t count, double c, double s);
     // c(i, j) -= sum over p < depth of a(i, p) a(j, p) on the lower triangle (i >= j) of the
-    // m x m matrix c, the sum added in order of p before it is taken off; some elements above the
-    // diagonal are overwritten with scratch. scratch holds FrontierProductsScratch(m, depth)
-    // doubles.
+    // m x m matrix c, the sum added in order of p before it is taken off; then, unless plus is
+    // nullptr, c(i, j) += plus[i] plus[j] (depth may be 0). Some elements above the diagonal are
+    // overwritten with scratch. scratch holds FrontierProductsScratch(m, depth) doubles.
     void (*SubtractProducts)(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a, std::ptrdiff_t lda,
-                             std::ptrdiff_t depth, double* scratch);
+                             std::ptrdiff_t depth, const double* plus, double* scratch);
 };
 
 // The factorisation's blocks of columns, and the scratch it needs: the rows of a block in the
@@ -98,7 +98,8 @@ void UseFrontierKernel(const TFrontierKernel* kernel);
     void FrontierRotatePlane##suffix(const double* from, double* to, double* x, std::ptrdiff_t count, double c,     \
                                      double s);                                                                     \
     void FrontierSubtractProducts##suffix(double* c, std::ptrdiff_t ldc, std::ptrdiff_t m, const double* a,         \
-                                          std::ptrdiff_t lda, std::ptrdiff_t depth, double* scratch);
+                                          std::ptrdiff_t lda, std::ptrdiff_t depth, const double* plus,             \
+                                          double* scratch);
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Sse2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx2)
 PELMORA_FRONTIER_KERNEL_FUNCTIONS(Avx512)

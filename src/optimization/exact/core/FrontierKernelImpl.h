@@ -131,8 +131,10 @@ constexpr Index TileRows = 2 * Lanes;
 constexpr Index ProductBlockGroups = 16;
 
 // c(i, q) -= sum over p < depth of a(i, p) b[4 p + q] for the rows i < TileRows and the columns
-// q < cols of a tile, each sum added in order of p before it is taken off.
-inline void SubtractTile(const double* a, Index lda, Index depth, const double* b, double* c, Index ldc, Index cols)
+// q < cols of a tile, each sum added in order of p before it is taken off; then, with `plus`,
+// c(i, q) += plus[i] plusColumns[q].
+inline void SubtractTile(const double* a, Index lda, Index depth, const double* b, double* c, Index ldc, Index cols,
+                         const double* plus = nullptr, const double* plusColumns = nullptr)
 {
     VD s[2][4];
     for (auto& half : s)
@@ -152,6 +154,16 @@ inline void SubtractTile(const double* a, Index lda, Index depth, const double* 
         s[0][3] = s[0][3] + a0 * b3;
         s[1][3] = s[1][3] + a1 * b3;
     }
+    if (plus) {
+        const VD p0 = Load(plus), p1 = Load(plus + Lanes);
+        for (Index q = 0; q < cols; ++q) {
+            double* out = c + q * ldc;
+            const VD column = Splat(plusColumns[q]);
+            Store(out, (Load(out) - s[0][q]) + p0 * column);
+            Store(out + Lanes, (Load(out + Lanes) - s[1][q]) + p1 * column);
+        }
+        return;
+    }
     for (Index q = 0; q < cols; ++q) {
         double* out = c + q * ldc;
         Store(out, Load(out) - s[0][q]);
@@ -160,14 +172,15 @@ inline void SubtractTile(const double* a, Index lda, Index depth, const double* 
 }
 
 // The same for one row.
-inline void SubtractRow(const double* a, Index lda, Index depth, const double* b, double* c, Index ldc, Index cols)
+inline void SubtractRow(const double* a, Index lda, Index depth, const double* b, double* c, Index ldc, Index cols,
+                        const double* plus = nullptr, const double* plusColumns = nullptr)
 {
     double s[4] = {0.0, 0.0, 0.0, 0.0};
     for (Index p = 0; p < depth; ++p)
         for (int q = 0; q < 4; ++q)
             s[q] = s[q] + a[p * lda] * b[4 * p + q];
     for (Index q = 0; q < cols; ++q)
-        c[q * ldc] = c[q * ldc] - s[q];
+        c[q * ldc] = plus ? (c[q * ldc] - s[q]) + plus[0] * plusColumns[q] : c[q * ldc] - s[q];
 }
 
 // Four columns at a time: their 4 x 4 triangle in order, then one pass over the rows below; with
@@ -337,7 +350,7 @@ void PELMORA_FRONTIER_NAME(FrontierRotatePlane)(const double* from, double* to, 
 // Row tiles against groups of four columns, a's rows packed as the factorisation packs them;
 // only the groups that reach the tile's lower triangle.
 void PELMORA_FRONTIER_NAME(FrontierSubtractProducts)(double* c, Index ldc, Index m, const double* a, Index lda,
-                                                     Index depth, double* scratch)
+                                                     Index depth, const double* plus, double* scratch)
 {
     const Index groups = (m + 3) / 4;
     double* packed = scratch;  // packed[(g depth + p) 4 + q] = a(4 g + q, p), 0 beyond m
@@ -358,11 +371,12 @@ void PELMORA_FRONTIER_NAME(FrontierSubtractProducts)(double* c, Index ldc, Index
             }
             for (Index g = g0; g < g1 && 4 * g < i + TileRows; ++g)
                 SubtractTile(strip, TileRows, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc,
-                             Smaller(4, m - 4 * g));
+                             Smaller(4, m - 4 * g), plus ? plus + i : nullptr, plus ? plus + 4 * g : nullptr);
         }
         for (; i < m; ++i)
             for (Index g = g0; g < g1 && 4 * g <= i; ++g)
-                SubtractRow(a + i, lda, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc, Smaller(4, m - 4 * g));
+                SubtractRow(a + i, lda, depth, packed + g * depth * 4, c + 4 * g * ldc + i, ldc, Smaller(4, m - 4 * g),
+                            plus ? plus + i : nullptr, plus ? plus + 4 * g : nullptr);
     }
 }
 
