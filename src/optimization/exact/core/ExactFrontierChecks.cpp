@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 
 #include "model/NumberFormat.h"
@@ -163,10 +164,15 @@ TDefiniteCheck::TDefiniteCheck(const std::vector<std::string>& names, const Eige
             FFailed.store(true);
         return problem;
     };
-    if (cov.rows() >= DefiniteCheckBesideFrom && std::thread::hardware_concurrency() > 1)
-        FBeside = std::async(std::launch::async, check);
-    else
-        FResult = check();
+    if (cov.rows() >= DefiniteCheckBesideFrom && std::thread::hardware_concurrency() > 1) {
+        try {
+            FBeside = std::async(std::launch::async, check);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had (the system's limit): the check runs here, before the walk.
+        }
+    }
+    FResult = check();
 }
 
 TDefiniteCheck::~TDefiniteCheck()
