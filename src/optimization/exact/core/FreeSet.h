@@ -90,9 +90,10 @@ public:
     // by a rank-one term, u (z1 z2) with u = K^-1 times the joining asset's column or a column of
     // K^-1 for a leaving one, and P by S(B, F) u times the same: two triangular solves and one
     // product over the covariances outside, one column each, instead of solving and multiplying
-    // afresh. Every RefreshEvery changes, and after each full factorisation, both are computed
-    // afresh; an update that had drifted from the fresh values further than rounding allows
-    // refactors first.
+    // afresh. (With the factor's outside rows a join needs one solve and C's column, a leave one
+    // solve with the factor that no longer holds the asset, and the asset's new column of C.)
+    // Every RefreshEvery changes, and after each full factorisation, both are computed afresh; an
+    // update that had drifted from the fresh values further than rounding allows refactors first.
     void Track(const Eigen::MatrixXd& perAsset);
     const Eigen::MatrixXd& TrackedSolution() const { return FY; }  // k x 2, in factor order
     const Eigen::MatrixXd& TrackedProducts() const { return FP; }  // n x 2 by asset; held rows stale
