@@ -1,6 +1,7 @@
 #include "optimization/exact/core/ExactFrontier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -189,13 +190,29 @@ void TakePoints(TExactFrontier& result, std::vector<TCriticalPoint>& points, con
     result.MinVariance = result.TurningPoints.back();
 }
 
-// A failure found after the check of the factorisation began: the check's own sentence when it
-// fails too, since it comes first.
-TExactFrontier DefiniteFailure(TDefiniteCheck& definite, std::string problem)
+// A problem found after the check of the factorisation began: the check's own sentence when it
+// fails too, since it comes first; empty when neither found one.
+std::string CheckedFirst(TDefiniteCheck& definite, std::string later)
 {
     if (std::string first = definite.Result(); !first.empty())
-        return Failure(std::move(first));
-    return Failure(std::move(problem));
+        return first;
+    return later;
+}
+
+// The walk's points while the check may still be going: walk(stop) makes the walk, tells it to
+// stop when `stop` turns true, and returns its points. The sentence of what went wrong, the
+// check's first, or empty.
+template <typename TWalk>
+std::string WalkBesideCheck(TDefiniteCheck& definite, std::vector<TCriticalPoint>& points, TWalk&& walk)
+{
+    std::string problem;
+    try {
+        points = walk(definite.Failed());
+    } catch (const ECriticalLine& e) {
+        problem = e.what();
+    } catch (const EWalkStopped&) {
+    }
+    return CheckedFirst(definite, std::move(problem));
 }
 
 // The frontier within limits that some portfolio meets: from the highest-return portfolio
@@ -211,17 +228,14 @@ TExactFrontier ComputeLimited(const std::vector<std::string>& names, const Eigen
     const double top = means.maxCoeff();
     const Eigen::VectorXd shifted = means.array() - top;
     const double rho = RiskFreeShift(cov, zeroVarianceAsset);
-    std::vector<TCriticalPoint> points;
-    try {
+    auto walkDown = [&](const std::atomic<bool>& stop) {
         const TWalkStart start = HighestReturnStart(walkLimits, means, cov);
         TCriticalLine walk(cov, shifted, rho, &walkLimits);
-        walk.StopWhen(definite.Failed());
-        points = walk.Walk(start);
-    } catch (const ECriticalLine& e) {
-        return DefiniteFailure(definite, e.what());
-    } catch (const EWalkStopped&) {
-    }
-    if (std::string problem = definite.Result(); !problem.empty())
+        walk.StopWhen(stop);
+        return walk.Walk(start);
+    };
+    std::vector<TCriticalPoint> points;
+    if (std::string problem = WalkBesideCheck(definite, points, walkDown); !problem.empty())
         return Failure(std::move(problem));
     TakePoints(result, points, means);
 
@@ -258,7 +272,7 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
     // first, as its check does.
     TDefiniteCheck definite(names, cov);
     if (std::string problem = group ? CheckIdenticalReturns(*group, names) : std::string(); !problem.empty())
-        return DefiniteFailure(definite, std::move(problem));
+        return Failure(CheckedFirst(definite, std::move(problem)));
 
     if (limits)
         return ComputeLimited(names, means, cov, rf, *limits, zeroVarianceAsset, definite);
@@ -279,17 +293,14 @@ TExactFrontier Compute(const std::vector<std::string>& names, const Eigen::Vecto
     // exactly and close means keep their difference.
     const Eigen::VectorXd shifted = means.array() - top;
     const double rho = RiskFreeShift(cov, zeroVarianceAsset);
-    std::vector<TCriticalPoint> points;
-    try {
+    auto walkDown = [&](const std::atomic<bool>& stop) {
         const std::vector<int32_t> start = StartingSet(cov, tied, rho);
         TCriticalLine walk(cov, shifted, rho);
-        walk.StopWhen(definite.Failed());
-        points = walk.Walk(start);
-    } catch (const ECriticalLine& e) {
-        return DefiniteFailure(definite, e.what());
-    } catch (const EWalkStopped&) {
-    }
-    if (std::string problem = definite.Result(); !problem.empty())
+        walk.StopWhen(stop);
+        return walk.Walk(start);
+    };
+    std::vector<TCriticalPoint> points;
+    if (std::string problem = WalkBesideCheck(definite, points, walkDown); !problem.empty())
         return Failure(std::move(problem));
 
     TakePoints(result, points, means);

@@ -149,9 +149,6 @@ void TFreeSet::Track(const Eigen::MatrixXd& perAsset)
     FTracking = true;
     FRight = perAsset;
     FP = Eigen::MatrixXd::Zero(FN, 2);
-    // The factor with every asset's row needs S_FF itself; with a shift for an asset without
-    // variance the set keeps to its columns.
-    FMayTakeOutsideRows = FRho == 0.0 && FRiskless < 0;
     RefreshTracked();
 }
 
@@ -258,7 +255,9 @@ void TFreeSet::Join(int32_t asset)
         }
         FL.row(k).head(k) = column.transpose();
         FL(k, k) = std::sqrt(pivot);
-        if (FTracking && FMayTakeOutsideRows && k + 1 >= OutsideRowsFrom && LeavesPerJoin * FLeft <= k + 1)
+        // The factor with every asset's row needs S_FF itself; with a shift for an asset without
+        // variance the set keeps to its columns.
+        if (FTracking && FRho == 0.0 && FRiskless < 0 && k + 1 >= OutsideRowsFrom && LeavesPerJoin * FLeft <= k + 1)
             TakeOutsideRows();
         else if (FTracking && ++FSinceRefresh >= RefreshEvery)
             RefreshTracked();
@@ -335,12 +334,9 @@ Eigen::RowVector2d TFreeSet::BorderTracked(int32_t asset, const Eigen::RowVector
 // becomes y - v y_p / v_p without its row p. Returns y_p / v_p.
 Eigen::RowVector2d TFreeSet::UnborderTracked(Eigen::Index p, const Eigen::VectorXd& v)
 {
-    const Eigen::Index k = v.size();
     const Eigen::RowVector2d ratio = FY.row(p) / v[p];
-    const Eigen::MatrixXd y = FY - v * ratio;
-    FY.resize(k - 1, 2);
-    FY.topRows(p) = y.topRows(p);
-    FY.bottomRows(k - 1 - p) = y.bottomRows(k - 1 - p);
+    FY -= v * ratio;
+    RemoveTrackedRow(p);
     return ratio;
 }
 
@@ -348,14 +344,17 @@ Eigen::RowVector2d TFreeSet::UnborderTracked(Eigen::Index p, const Eigen::Vector
 // (its factor already without p): y + u y_p over the positions but p. Returns y_p.
 Eigen::RowVector2d TFreeSet::DropTracked(Eigen::Index p, const Eigen::VectorXd& u)
 {
-    const Eigen::Index k = FY.rows();
     const Eigen::RowVector2d yp = FY.row(p);
-    Eigen::MatrixXd y(k - 1, 2);
-    y.topRows(p) = FY.topRows(p);
-    y.bottomRows(k - 1 - p) = FY.bottomRows(k - 1 - p);
-    y += u * yp;
-    FY = std::move(y);
+    RemoveTrackedRow(p);
+    FY += u * yp;
     return yp;
+}
+
+void TFreeSet::RemoveTrackedRow(Eigen::Index p)
+{
+    const Eigen::Index rest = FY.rows() - 1 - p;
+    FY.middleRows(p, rest) = FY.bottomRows(rest).eval();
+    FY.conservativeResize(FY.rows() - 1, 2);
 }
 
 // After an asset has left: the factor afresh when its updates are due, else the asset's tracked

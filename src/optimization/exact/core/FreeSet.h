@@ -108,6 +108,7 @@ private:
                                      const Eigen::VectorXd& u);
     Eigen::RowVector2d UnborderTracked(Eigen::Index p, const Eigen::VectorXd& v);
     Eigen::RowVector2d DropTracked(Eigen::Index p, const Eigen::VectorXd& u);
+    void RemoveTrackedRow(Eigen::Index p);
     void AfterLeave(int32_t asset);
     void TakeOutsideRows();
     void SwapOutside(int32_t first, int32_t other);  // two outside places of C, `first` the first of all
@@ -126,9 +127,8 @@ private:
     TWorkArea FLArea;
     TWorkMatrix FL{nullptr, 0, 0};  // top-left k x k: lower Cholesky factor of S_FF + rho 11'
     bool FOutsideRows = false;      // FL has a row for every asset, in place order (see above)
-    bool FMayTakeOutsideRows = false;
-    int32_t FLeft = 0;     // assets that have left the set
-    int32_t FUpdates = 0;  // joins and leaves since the last full factorisation
+    int32_t FLeft = 0;              // assets that have left the set
+    int32_t FUpdates = 0;           // joins and leaves since the last full factorisation
 
     // FOrdered = the held assets' columns of the covariances with the asset FAt[p] in place p; the
     // held assets take the first Size() places (in any order), FPos[asset] is the place of an
