@@ -50,7 +50,9 @@ TWorkArea AllocateWorkArea(std::size_t count)
         return TWorkArea(reinterpret_cast<double*>(aligned), TFreeWorkArea{rounded});
     }
 #endif
-    void* area = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+    // Where no mapping of its own is taken, a large area still starts on a large page.
+    const std::size_t alignment = bytes >= MappedFrom ? LargePageBytes : 64;
+    void* area = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
     if (!area)
         throw std::bad_alloc();
     return TWorkArea(static_cast<double*>(area), TFreeWorkArea{0});
